@@ -1,0 +1,31 @@
+#pragma once
+// The standard report of a failed operation: the error's number and classic message on the
+// screen in force, then a choice between going on and quitting. On going on the failed
+// operation has no effect (a read gives zeros, a write writes nothing) and the caller carries
+// on with its next step; on quitting the program ends through quitProgram.
+#include <string_view>
+
+namespace mapedit {
+
+enum class RuntimeError : int {
+    IllegalFunctionCall = 5,
+    Overflow = 6,
+    SubscriptOutOfRange = 9,
+    BadFileNameOrNumber = 52,
+    FileNotFound = 53,
+    BadFileMode = 54,
+    DeviceIoError = 57,
+    DiskFull = 61,
+    TooManyFiles = 67,
+    PermissionDenied = 70,
+    PathFileAccessError = 75,
+    PathNotFound = 76,
+};
+
+// The classic message of an error number ("File not found" for 53); "Unprintable error" for
+// a number it does not know.
+std::string_view runtimeErrorMessage(RuntimeError error);
+
+void reportRuntimeError(RuntimeError error);
+
+}  // namespace mapedit

@@ -1,0 +1,34 @@
+#pragma once
+// File service: numbered files, always opened for reading and writing, addressed by 1-based
+// byte positions. A missing file is created empty and no file is ever truncated; reading past
+// the end gives zero bytes and never grows the file; writing past the end extends the file
+// with zero bytes. A name that does not exist as written is looked up case-insensitively,
+// folder by folder, the way names behave on the system this editor came from.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace mapedit {
+
+int availableFileNumber();
+void openBinaryFile(std::string_view name, int fileNumber);
+long fileLength(int fileNumber);
+void readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes);
+// Fills `text` over its whole present length.
+void readStringAt(int fileNumber, long position, std::string& text);
+void writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> bytes);
+void writeStringAt(int fileNumber, long position, std::string_view text);
+void closeAllFiles();
+// Deletes exactly the one file of that name, taken literally (never a pattern).
+void deleteFiles(std::string_view name);
+// A memory-image file: byte 0xFD, segment, offset and length words (little-endian), then
+// the data, laid into `elements` low byte first. Missing file: error 53; bad marker or fewer
+// data bytes than the length says: error 54. Nothing is written past the end of `elements`.
+void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements);
+
+// The name as it is found on disk (after the case-insensitive lookup), or the name itself
+// when no such file exists.
+std::string resolveFileName(std::string_view name);
+
+}  // namespace mapedit

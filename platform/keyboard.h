@@ -1,0 +1,28 @@
+#pragma once
+// Keyboard service. A key is "" (none), one byte (Enter 13, Esc 27, Tab 9, Backspace 8,
+// Ctrl+G 7, printable characters as typed) or a zero byte followed by a scan letter:
+// "H" up, "P" down, "K" left, "M" right, "I" Page Up, "Q" Page Down. No other key exists.
+#include <string>
+
+namespace mapedit {
+
+inline const std::string kKeyUp{'\0', 'H'};
+inline const std::string kKeyDown{'\0', 'P'};
+inline const std::string kKeyLeft{'\0', 'K'};
+inline const std::string kKeyRight{'\0', 'M'};
+inline const std::string kKeyPageUp{'\0', 'I'};
+inline const std::string kKeyPageDown{'\0', 'Q'};
+
+// The next queued key, without waiting; "" when none.
+std::string pollKey();
+// Waits for one key and takes it whole.
+std::string awaitKey();
+// Waits until a key is queued or the time has passed; the key stays queued.
+void waitKeyOrTimeout(double seconds);
+void pauseSeconds(double seconds);
+// A number typed at the text cursor, read as a classic numeric input: echoed, Backspace
+// edits, Enter ends; an entry that is not a 16-bit number prints "Redo from start" and asks
+// again; an empty entry is 0.
+int readTypedNumber();
+
+}  // namespace mapedit

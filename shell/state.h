@@ -1,0 +1,67 @@
+#pragma once
+// The one shared editor state. Every routine of the editor reaches it directly; it is created
+// zeroed when the program starts and reset by clearProgramState (tests reset it the same way).
+// Editor numbers are 16-bit in the game's tools; they are held in int and stay in that range.
+#include <cstdint>
+#include <string>
+
+#include "platform/bounded_array.h"
+
+namespace mapedit {
+
+enum RomVersion : int { DragonWarrior = 0, DragonQuest = 1 };
+enum MapKind : int { Plain = 0, Shrine = 1, Cave = 2, RoofedTown = 4, Overworld = 5 };
+enum WarpEnd : int { DownEnd = 1, UpEnd = 2 };
+enum SpecialTool : int { TreasureTool = 0, StairsDownTool = 1, StairsUpTool = 2 };
+enum SpecialMark : int { TreasureMark = 4, StairsMark = 5, EntityMark = 7, SearchableMark = 9 };
+
+inline constexpr int kMapBlockSize = 4738;
+inline constexpr int kOverworldBlockSize = 2320;
+
+struct EditorState {
+    Array2D<int> chestTable{0, 30, 0, 3};            // chest, then 0 map, 1 x, 2 y, 3 contents
+    Array3D<int> warpTable{1, 2, 0, 50, 0, 2};       // WarpEnd, link, then 0 map, 1 x, 2 y
+    ByteBlock<kOverworldBlockSize> overworldData;    // indexed 0-based
+    ByteBlock<kMapBlockSize> mapBlock;               // indexed 0-based; the editor's 1-based index i is byte i - 1
+    Array2D<int> mapTiles{0, 119, 0, 119};
+    Array1D<int> overworldRowStart{-1, 120};
+    int runCursorRow = 0;
+    int runCursorColumn = 0;
+    int runCursorIndex = 0;
+    int runLengthCode = 0;
+    std::string errorTune;
+    std::string warpTune;
+    int scratchRow = 0;
+    std::string romFileName;
+    Array1D<std::int16_t> tileImages{0, 1470};
+    Array1D<int> mapExtent{0, 2};
+    Array2D<int> specialMarks{0, 119, 0, 119};
+    int paintTile = 0;
+    int mapDataPos = 0;
+    int roofDataPos = 0;
+    Array2D<int> roofLayer{0, 29, 0, 29};
+    int currentMap = 0;
+    int mapKind = Plain;
+    int scratchCounter = 0;
+    int romFileNumber = 0;
+    int cursorX = 0;
+    int cursorY = 0;
+    std::string commandLine;
+    int romVersion = DragonWarrior;
+    int worldCursorX = 0;
+    int worldCursorY = 0;
+    int drawMode = 0;  // 0 off, -1 on
+    int objectMap = 0;
+    int specialTool = TreasureTool;
+    int chestIndex = 0;
+    int warpIndex = 0;
+    int chestContents = 0;
+};
+
+// The one instance.
+extern EditorState state;
+
+// Gives every variable its start value, then closes every open file.
+void clearProgramState();
+
+}  // namespace mapedit

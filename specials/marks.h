@@ -1,0 +1,12 @@
+#pragma once
+// The marks overlay: chests, warp ends and the fixed spots of a map.
+#include <span>
+
+namespace mapedit {
+
+struct FixedSpot { int map, x, y, mark; };
+std::span<const FixedSpot> fixedSpecialMarks();  // in the order they are written
+
+void buildSpecialMarks(int n);
+
+}  // namespace mapedit
