@@ -1,0 +1,119 @@
+#include "overworld/run_code.h"
+
+#include <string>
+
+#include "overworld/row_walk.h"
+#include "platform/files.h"
+#include "shell/maps.h"
+#include "shell/state.h"
+
+namespace mapedit {
+
+namespace {
+
+inline constexpr int kRowCount = 120;
+
+}  // namespace
+
+bool loadRowTable() {
+    const int fileNumber = availableFileNumber();
+    openBinaryFile(kRowLengthFileName, fileNumber);
+    if (fileLength(fileNumber) == 0) {
+        closeAllFiles();
+        return false;
+    }
+    // A short file reads on as zero bytes: the rows it does not cover get no bytes of their own.
+    std::string budgets(kRowCount, ' ');
+    readStringAt(fileNumber, 1, budgets);
+    closeAllFiles();
+    state.overworldRowStart(0) = 0;
+    for (int r = 1; r <= kRowCount; ++r)
+        state.overworldRowStart(r) =
+            state.overworldRowStart(r - 1) + static_cast<unsigned char>(budgets[static_cast<std::size_t>(r - 1)]);
+    return true;
+}
+
+// The release is tested once per known value, so an image of neither release moves no bytes.
+void readOverworldBlock() {
+    const int fileNumber = availableFileNumber();
+    openBinaryFile(state.romFileName, fileNumber);
+    if (state.romVersion == DragonQuest)
+        readBytesAt(fileNumber, kOverworldBlockPosition[DragonQuest], state.overworldData.bytes());
+    if (state.romVersion == DragonWarrior)
+        readBytesAt(fileNumber, kOverworldBlockPosition[DragonWarrior], state.overworldData.bytes());
+    closeAllFiles();
+}
+
+void writeOverworldBlock() {
+    const int fileNumber = availableFileNumber();
+    openBinaryFile(state.romFileName, fileNumber);
+    if (state.romVersion == DragonQuest)
+        writeBytesAt(fileNumber, kOverworldBlockPosition[DragonQuest], state.overworldData.bytes());
+    if (state.romVersion == DragonWarrior)
+        writeBytesAt(fileNumber, kOverworldBlockPosition[DragonWarrior], state.overworldData.bytes());
+    closeAllFiles();
+}
+
+int countRowMasses(int y) {
+    if (y > 119) return 0;
+    int last = -1;  // no terrain: the first tile always opens a run
+    int count = 0;
+    int masses = 0;
+    for (int x = 0; x < kOverworldWidth; ++x) {
+        const int t = state.mapTiles(x, y);
+        if (t == last) ++count;
+        if (count == 16 || t != last) {
+            last = t;
+            ++masses;
+            count = 0;
+        }
+    }
+    return masses;
+}
+
+void decodeOverworldRow(int row) {
+    walkOverworldRow(row, [row](int x, int terrain) { state.mapTiles(x, row) = terrain; });
+}
+
+void decodeOverworldRows(int first, int last) {
+    for (int row = first; row <= last; ++row) decodeOverworldRow(row);
+}
+
+// The row goes into its own budget only: when the budget runs out the rest of the row is
+// dropped, so a row that does not fit never spills into the next one. Budget bytes after a
+// row that fits keep what they held.
+void encodeOverworldRow(int row) {
+    state.mapDataPos = state.overworldRowStart(row);
+    const int budgetEnd = state.overworldRowStart(row + 1);
+    int x = 0;
+    int last = state.mapTiles(0, row);
+    int count = 0;  // tiles of the current run beyond its first
+    for (;;) {
+        if (state.mapDataPos >= budgetEnd) return;
+        ++x;
+        if (x == kOverworldWidth) {
+            state.overworldData.set(state.mapDataPos, last * 16 + count);
+            return;
+        }
+        const int t = state.mapTiles(x, row);
+        if (t == last) ++count;
+        if (count == 16) {
+            // A full run of 16; the tile at x opens the next run of the same terrain.
+            count = 0;
+            state.overworldData.set(state.mapDataPos, last * 16 + 15);
+            ++state.mapDataPos;
+        }
+        if (t != last) {
+            state.overworldData.set(state.mapDataPos, last * 16 + count);
+            count = 0;
+            last = t;
+            ++state.mapDataPos;
+        }
+    }
+}
+
+void encodeOverworld() {
+    for (int row = 0; row < kRowCount; ++row) encodeOverworldRow(row);
+}
+
+}  // namespace mapedit
