@@ -27,6 +27,16 @@ void deleteFiles(std::string_view name);
 // data bytes than the length says: error 54. Nothing is written past the end of `elements`.
 void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements);
 
+// Makes `to` a new file holding exactly the bytes of `from`: the new file is created
+// exclusively (an existing file is never overwritten), written in full and read back against
+// the source. On any failure what was made is removed again and the result is false. Both
+// names are taken literally (never a pattern, never read by a command interpreter) and looked
+// up as every other name is. Reports nothing; the caller says what went wrong.
+bool copyFileExact(std::string_view from, std::string_view to);
+// Deletes the file (as deleteFiles does) only if it exists and holds no byte at that moment;
+// true when it was deleted.
+bool deleteFileIfEmpty(std::string_view name);
+
 // The name as it is found on disk (after the case-insensitive lookup), or the name itself
 // when no such file exists.
 std::string resolveFileName(std::string_view name);

@@ -1,0 +1,139 @@
+// Making a new image as a verified copy of another, and removing a file only while it is
+// empty. Both work on the disk directly, so that what they decide on is the file as it is
+// now, not what an earlier open of it reported.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/files.h"
+
+namespace mapedit {
+
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+// Closes the descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    // The result of close() matters for a file just written: it may be the first report of
+    // a failed write.
+    bool close() {
+        if (fd_ < 0) return true;
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// As many bytes as the file still gives, up to the buffer's size; -1 on a read error.
+long readSome(int fd, unsigned char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+bool writeAll(int fd, const unsigned char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, buffer + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool copyBytes(int from, int to) {
+    std::array<unsigned char, kChunk> buffer;
+    for (;;) {
+        const long n = readSome(from, buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!writeAll(to, buffer.data(), static_cast<std::size_t>(n))) return false;
+    }
+}
+
+// Both files read from their first byte must give the same bytes and end together.
+bool sameBytes(int first, int second) {
+    std::array<unsigned char, kChunk> a;
+    std::array<unsigned char, kChunk> b;
+    if (::lseek(first, 0, SEEK_SET) != 0 || ::lseek(second, 0, SEEK_SET) != 0) return false;
+    for (;;) {
+        const long na = readSome(first, a.data(), a.size());
+        const long nb = readSome(second, b.data(), b.size());
+        if (na < 0 || nb < 0 || na != nb) return false;
+        if (na == 0) return true;
+        if (!std::equal(a.begin(), a.begin() + na, b.begin())) return false;
+    }
+}
+
+// A new file's folder is looked up the way an existing name is, so the copy lands where the
+// later opening of the same name will find it.
+std::string targetPath(std::string_view to) {
+    const std::filesystem::path path{std::string(to)};
+    if (!path.has_parent_path() || path.parent_path() == path.root_path()) return path.string();
+    const std::filesystem::path folder{resolveFileName(path.parent_path().string())};
+    return (folder / path.filename()).string();
+}
+
+}  // namespace
+
+bool copyFileExact(std::string_view from, std::string_view to) {
+    const std::string source = resolveFileName(from);
+    const std::string target = targetPath(to);
+    if (target.empty()) return false;
+
+    Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (!in.valid()) return false;
+    struct stat sourceInfo {};
+    if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) return false;
+
+    Descriptor out{::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
+    if (!out.valid()) return false;  // nothing was made, so nothing to remove
+
+    bool made = copyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0;
+    made = made && sameBytes(in.get(), out.get());
+    made = out.close() && made;
+    if (!made) ::unlink(target.c_str());
+    return made;
+}
+
+bool deleteFileIfEmpty(std::string_view name) {
+    const std::string found = resolveFileName(name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(found, error) || error) return false;
+    const auto size = std::filesystem::file_size(found, error);
+    if (error || size != 0) return false;
+    deleteFiles(name);
+    std::error_code gone;
+    return !std::filesystem::exists(found, gone);
+}
+
+}  // namespace mapedit
