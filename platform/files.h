@@ -37,8 +37,8 @@ bool copyFileExact(std::string_view from, std::string_view to);
 // true when it was deleted.
 bool deleteFileIfEmpty(std::string_view name);
 
-// The name as it is found on disk (after the case-insensitive lookup), or the name itself
-// when no such file exists.
+// The name as it is found on disk (after the case-insensitive lookup). When no such file
+// exists: the folders that do exist as found, the rest as written (where a new file is made).
 std::string resolveFileName(std::string_view name);
 
 }  // namespace mapedit

@@ -1,0 +1,88 @@
+#include "platform/errors.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/inspect.h"
+#include "platform/keyboard.h"
+#include "platform/page.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+#include "platform/screen_internal.h"
+#include "platform/backend.h"
+
+namespace mapedit {
+
+namespace {
+
+std::mutex logLock;
+std::vector<RuntimeError> errorLog;
+bool reporting = false;
+
+}  // namespace
+
+std::string_view runtimeErrorMessage(RuntimeError error) {
+    switch (error) {
+        case RuntimeError::IllegalFunctionCall: return "Illegal function call";
+        case RuntimeError::Overflow: return "Overflow";
+        case RuntimeError::SubscriptOutOfRange: return "Subscript out of range";
+        case RuntimeError::BadFileNameOrNumber: return "Bad file name or number";
+        case RuntimeError::FileNotFound: return "File not found";
+        case RuntimeError::BadFileMode: return "Bad file mode";
+        case RuntimeError::FileAlreadyOpen: return "File already open";
+        case RuntimeError::DeviceIoError: return "Device I/O error";
+        case RuntimeError::DiskFull: return "Disk full";
+        case RuntimeError::BadRecordNumber: return "Bad record number";
+        case RuntimeError::TooManyFiles: return "Too many files";
+        case RuntimeError::PermissionDenied: return "Permission denied";
+        case RuntimeError::PathFileAccessError: return "Path/File access error";
+        case RuntimeError::PathNotFound: return "Path not found";
+    }
+    return "Unprintable error";
+}
+
+void reportRuntimeError(RuntimeError error) {
+    {
+        std::lock_guard guard(logLock);
+        errorLog.push_back(error);
+    }
+    // A failure while the report itself is on the screen leaves no sound way to go on.
+    if (reporting) quitProgram();
+    reporting = true;
+
+    int row = screenRows();
+    auto before = screen_detail::textState();
+    auto covered = screen_detail::saveRow(row);
+    std::string line = "Error " + std::to_string(static_cast<int>(error)) + ": " +
+                       std::string(runtimeErrorMessage(error)) + ". Continue? (Y/N)";
+    line.resize(kTextColumns, ' ');
+    setTextColor(15, 0);
+    positionCursor(row, 1, false);
+    // 80 characters end pending in column 80, so the bottom row does not scroll.
+    printText(line);
+
+    for (;;) {
+        std::string key = pollKey();
+        if (key == "y" || key == "Y") break;
+        if (key == "n" || key == "N" || key == "\x1b") quitProgram();
+        if (key.empty()) backend().sleep(0.001);
+    }
+
+    screen_detail::restoreRow(covered);
+    screen_detail::restoreTextState(before);
+    reporting = false;
+}
+
+std::vector<RuntimeError> runtimeErrorLog() {
+    std::lock_guard guard(logLock);
+    return errorLog;
+}
+
+void clearRuntimeErrorLog() {
+    std::lock_guard guard(logLock);
+    errorLog.clear();
+    reporting = false;
+}
+
+}  // namespace mapedit

@@ -1,0 +1,334 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <limits>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace mapedit {
+
+namespace {
+
+constexpr int kFirstFileNumber = 1;
+constexpr int kLastFileNumber = 255;
+
+struct OpenFile {
+    int descriptor = -1;
+    std::string path;
+};
+
+std::array<OpenFile, kLastFileNumber + 1> openFiles;  // index 0 unused: numbers start at 1
+
+// The classic error closest to what the system said.
+RuntimeError errorFromErrno(int code) {
+    switch (code) {
+        case ENOENT:
+        case ENOTDIR: return RuntimeError::PathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ETXTBSY: return RuntimeError::PermissionDenied;
+        case EMFILE:
+        case ENFILE: return RuntimeError::TooManyFiles;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return RuntimeError::DiskFull;
+        case ENAMETOOLONG: return RuntimeError::BadFileNameOrNumber;
+        case EIO: return RuntimeError::DeviceIoError;
+        default: return RuntimeError::PathFileAccessError;
+    }
+}
+
+bool validName(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
+
+// The open file under that number, or nullptr after reporting a bad number.
+OpenFile* openFile(int fileNumber) {
+    if (fileNumber >= kFirstFileNumber && fileNumber <= kLastFileNumber &&
+        openFiles[static_cast<std::size_t>(fileNumber)].descriptor >= 0)
+        return &openFiles[static_cast<std::size_t>(fileNumber)];
+    reportRuntimeError(RuntimeError::BadFileNameOrNumber);
+    return nullptr;
+}
+
+// Reads up to bytes.size() bytes at a 0-based offset; stops early only at the end of the
+// file. False on a failure of the system, with errno set.
+bool readFully(int descriptor, long long offset, std::span<std::uint8_t> bytes, std::size_t& got) {
+    got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = ::pread(descriptor, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool writeFully(int descriptor, long long offset, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+bool existsAsWritten(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+std::string joinPath(const std::string& folder, std::string_view entry) {
+    if (folder.empty()) return std::string(entry);
+    if (folder.back() == '/') return folder + std::string(entry);
+    return folder + "/" + std::string(entry);
+}
+
+// The entry of `folder` whose name equals `entry` when case is ignored; the first in sorted
+// order when several do, so the choice does not depend on the order the folder lists them.
+std::string findIgnoringCase(const std::string& folder, std::string_view entry) {
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) return {};
+    std::string best;
+    while (dirent* item = ::readdir(listing)) {
+        std::string_view candidate(item->d_name);
+        if (sameIgnoringCase(candidate, entry) && (best.empty() || candidate < best)) best = candidate;
+    }
+    ::closedir(listing);
+    return best;
+}
+
+}  // namespace
+
+std::string resolveFileName(std::string_view name) {
+    std::string written(name);
+    if (!validName(name) || existsAsWritten(written)) return written;
+    std::string resolved = written.front() == '/' ? "/" : "";
+    std::size_t start = resolved.size();
+    while (start <= written.size()) {
+        std::size_t end = written.find('/', start);
+        if (end == std::string::npos) end = written.size();
+        std::string_view part = std::string_view(written).substr(start, end - start);
+        bool last = end == written.size();
+        if (!part.empty()) {
+            std::string direct = joinPath(resolved, part);
+            if (part == "." || part == ".." || existsAsWritten(direct)) {
+                resolved = direct;
+            } else if (std::string found = findIgnoringCase(resolved, part); !found.empty()) {
+                resolved = joinPath(resolved, found);
+            } else {
+                // Nothing of that name here: the rest stands as written (a new file is made
+                // in the folder that was found).
+                return joinPath(resolved, std::string_view(written).substr(start));
+            }
+        }
+        if (last) break;
+        start = end + 1;
+    }
+    if (written.back() == '/' && (resolved.empty() || resolved.back() != '/')) resolved += '/';
+    return resolved;
+}
+
+int availableFileNumber() {
+    for (int number = kFirstFileNumber; number <= kLastFileNumber; ++number)
+        if (openFiles[static_cast<std::size_t>(number)].descriptor < 0) return number;
+    reportRuntimeError(RuntimeError::TooManyFiles);
+    return 0;
+}
+
+void openBinaryFile(std::string_view name, int fileNumber) {
+    if (fileNumber < kFirstFileNumber || fileNumber > kLastFileNumber || !validName(name)) {
+        reportRuntimeError(RuntimeError::BadFileNameOrNumber);
+        return;
+    }
+    OpenFile& slot = openFiles[static_cast<std::size_t>(fileNumber)];
+    if (slot.descriptor >= 0) {
+        reportRuntimeError(RuntimeError::FileAlreadyOpen);
+        return;
+    }
+    std::string path = resolveFileName(name);
+    // Never O_TRUNC: the image is edited in place.
+    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        reportRuntimeError(errorFromErrno(errno));
+        return;
+    }
+    slot.descriptor = descriptor;
+    slot.path = std::move(path);
+}
+
+long fileLength(int fileNumber) {
+    OpenFile* file = openFile(fileNumber);
+    if (file == nullptr) return 0;
+    struct stat info {};
+    if (::fstat(file->descriptor, &info) != 0) {
+        reportRuntimeError(errorFromErrno(errno));
+        return 0;
+    }
+    return static_cast<long>(info.st_size);
+}
+
+void readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes) {
+    std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+    OpenFile* file = openFile(fileNumber);
+    if (file == nullptr) return;
+    if (position < 1) {
+        reportRuntimeError(RuntimeError::BadRecordNumber);
+        return;
+    }
+    long long offset = position - 1;
+    // A range that ends beyond what a file can hold lies past the end: zeros.
+    if (offset > std::numeric_limits<off_t>::max() - static_cast<long long>(bytes.size())) return;
+    std::size_t got = 0;
+    if (!readFully(file->descriptor, offset, bytes, got)) {
+        int code = errno;
+        std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
+        reportRuntimeError(errorFromErrno(code));
+    }
+}
+
+void readStringAt(int fileNumber, long position, std::string& text) {
+    readBytesAt(fileNumber, position, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+}
+
+void writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> bytes) {
+    OpenFile* file = openFile(fileNumber);
+    if (file == nullptr) return;
+    if (position < 1) {
+        reportRuntimeError(RuntimeError::BadRecordNumber);
+        return;
+    }
+    long long offset = position - 1;
+    if (offset > std::numeric_limits<off_t>::max() - static_cast<long long>(bytes.size())) {
+        reportRuntimeError(RuntimeError::BadRecordNumber);
+        return;
+    }
+    struct stat info {};
+    if (::fstat(file->descriptor, &info) != 0) {
+        reportRuntimeError(errorFromErrno(errno));
+        return;
+    }
+    // What the write may overwrite, kept so that a failed write can be taken back whole.
+    long long oldLength = info.st_size;
+    std::vector<std::uint8_t> before;
+    if (offset < oldLength) {
+        before.resize(static_cast<std::size_t>(std::min<long long>(oldLength - offset, static_cast<long long>(bytes.size()))));
+        std::size_t got = 0;
+        if (!readFully(file->descriptor, offset, before, got)) {
+            reportRuntimeError(errorFromErrno(errno));
+            return;
+        }
+        before.resize(got);
+    }
+    if (writeFully(file->descriptor, offset, bytes)) return;
+    int code = errno;
+    writeFully(file->descriptor, offset, before);
+    if (::ftruncate(file->descriptor, static_cast<off_t>(oldLength)) != 0) {
+        // The failure already goes to the report; the file keeps what it could not undo.
+    }
+    reportRuntimeError(errorFromErrno(code));
+}
+
+void writeStringAt(int fileNumber, long position, std::string_view text) {
+    writeBytesAt(fileNumber, position, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void closeAllFiles() {
+    for (OpenFile& slot : openFiles) {
+        if (slot.descriptor >= 0) ::close(slot.descriptor);
+        slot = OpenFile{};
+    }
+}
+
+void deleteFiles(std::string_view name) {
+    if (!validName(name)) {
+        reportRuntimeError(RuntimeError::BadFileNameOrNumber);
+        return;
+    }
+    std::string path = resolveFileName(name);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        reportRuntimeError(errno == ENOENT ? RuntimeError::FileNotFound : errorFromErrno(errno));
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reportRuntimeError(RuntimeError::PathFileAccessError);
+        return;
+    }
+    if (::unlink(path.c_str()) != 0) reportRuntimeError(errorFromErrno(errno));
+}
+
+void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements) {
+    if (!validName(fileName)) {
+        reportRuntimeError(RuntimeError::BadFileNameOrNumber);
+        return;
+    }
+    std::string path = resolveFileName(fileName);
+    // Opened for reading only: a missing picture file must not be left behind empty.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        reportRuntimeError(errno == ENOENT ? RuntimeError::FileNotFound : errorFromErrno(errno));
+        return;
+    }
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reportRuntimeError(RuntimeError::PathFileAccessError);
+        return;
+    }
+    std::array<std::uint8_t, 7> header{};
+    std::size_t got = 0;
+    if (!readFully(descriptor, 0, header, got)) {
+        reportRuntimeError(errorFromErrno(errno));
+        return;
+    }
+    std::size_t length = static_cast<std::size_t>(header[5] | header[6] << 8);
+    if (got < header.size() || header[0] != 0xFD) {
+        reportRuntimeError(RuntimeError::BadFileMode);
+        return;
+    }
+    std::vector<std::uint8_t> data(length);
+    if (!readFully(descriptor, static_cast<long long>(header.size()), data, got)) {
+        reportRuntimeError(errorFromErrno(errno));
+        return;
+    }
+    if (got < length) {
+        reportRuntimeError(RuntimeError::BadFileMode);
+        return;
+    }
+    // Only what fits in the array is laid down; an odd last byte sets only the low half.
+    std::size_t fits = std::min(length, 2 * elements.size());
+    for (std::size_t k = 0; k < fits; ++k) {
+        auto element = static_cast<std::uint16_t>(elements[k / 2]);
+        element = k % 2 == 0 ? static_cast<std::uint16_t>((element & 0xFF00) | data[k])
+                             : static_cast<std::uint16_t>((element & 0x00FF) | data[k] << 8);
+        elements[k / 2] = static_cast<std::int16_t>(element);
+    }
+}
+
+}  // namespace mapedit
