@@ -94,20 +94,13 @@ bool sameBytes(int first, int second) {
     }
 }
 
-// A new file's folder is looked up the way an existing name is, so the copy lands where the
-// later opening of the same name will find it.
-std::string targetPath(std::string_view to) {
-    const std::filesystem::path path{std::string(to)};
-    if (!path.has_parent_path() || path.parent_path() == path.root_path()) return path.string();
-    const std::filesystem::path folder{resolveFileName(path.parent_path().string())};
-    return (folder / path.filename()).string();
-}
-
 }  // namespace
 
 bool copyFileExact(std::string_view from, std::string_view to) {
     const std::string source = resolveFileName(from);
-    const std::string target = targetPath(to);
+    // The folder of the new name is looked up as every name is, so the copy lands where the
+    // later opening of that name finds it; a file that already answers to it is never replaced.
+    const std::string target = resolveFileName(to);
     if (target.empty()) return false;
 
     Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
