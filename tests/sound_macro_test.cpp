@@ -1,5 +1,6 @@
 // The music macro notation: which notes each macro gives, which macros are refused, and
-// what the settings carry from one macro to the next.
+// what the settings carry from one macro to the next; and what the sound service hands the
+// backend.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "platform/music_macro.h"
+#include "platform/sound.h"
+#include "tests/support/editor_reset.h"
 
 using namespace mapedit;
 
@@ -144,4 +147,37 @@ TEST(MusicMacro, SettingsCarryOverToTheNextMacro) {
     // A length after a note is for that note only.
     ASSERT_TRUE(parseMusicMacro("C2", settings));
     EXPECT_EQ(8, settings.length);
+}
+
+TEST(PlayTune, HandsTheNotesAndTheMacroToTheBackendAndKeepsTheSettings) {
+    HeadlessBackend& headless = resetEditor();
+    playTuneSettings() = {};
+    playTune("MBMLt255l64o3eo3c");
+    playTune("c");
+    ASSERT_EQ(2u, headless.tunes().size());
+    EXPECT_EQ("MBMLt255l64o3eo3c", headless.tunes()[0].macro);
+    expectNotes({legato(329.63, kFastest), legato(261.63, kFastest)}, headless.tunes()[0].notes, "errorTune");
+    // The second tune plays on with the first one's octave, length, tempo and modes.
+    EXPECT_TRUE(headless.tunes()[1].background);
+    expectNotes({legato(261.63, kFastest)}, headless.tunes()[1].notes, "c");
+    EXPECT_TRUE(reportedErrors().empty());
+}
+
+TEST(PlayTune, AFaultyMacroIsIllegalFunctionCallAndPlaysNothing) {
+    HeadlessBackend& headless = resetEditor();
+    playTuneSettings() = {};
+    playTune("O2 MB C X");
+    EXPECT_EQ(std::vector<int>{5}, reportedErrors());
+    EXPECT_TRUE(headless.tunes().empty());
+    EXPECT_EQ(MusicMacroSettings{}, playTuneSettings());
+}
+
+TEST(PlayAlertTone, IsAQuarterSecondAt800HzInTheBackground) {
+    HeadlessBackend& headless = resetEditor();
+    playTuneSettings() = {};
+    playAlertTone();
+    ASSERT_EQ(1u, headless.tunes().size());
+    EXPECT_TRUE(headless.tunes()[0].background);
+    expectNotes({legato(800, 0.25)}, headless.tunes()[0].notes, "alert tone");
+    EXPECT_EQ(MusicMacroSettings{}, playTuneSettings());
 }

@@ -89,6 +89,7 @@ OpenAlPlayer::OpenAlPlayer() = default;
 OpenAlPlayer::~OpenAlPlayer() { close(); }
 
 bool OpenAlPlayer::open() {
+    std::lock_guard guard(mutex_);
     if (device_) return true;
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return false;
@@ -119,10 +120,11 @@ bool OpenAlPlayer::open() {
 }
 
 void OpenAlPlayer::play(const Tune& tune) {
-    if (!device_) return;
-    Device& d = *device_;
     std::vector<short> samples = synthesize(tune);
     if (samples.empty()) return;
+    std::unique_lock lock(mutex_);
+    if (!device_) return;
+    Device& d = *device_;
 
     d.reclaimPlayed();
     alGetError();
@@ -160,10 +162,16 @@ void OpenAlPlayer::play(const Tune& tune) {
 
     if (tune.background) return;
     auto giveUp = d.queueEnd + kStallAllowance;
-    while (d.playing() && Clock::now() < giveUp) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (;;) {
+        if (!device_ || !device_->playing() || Clock::now() >= giveUp) return;
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        lock.lock();
+    }
 }
 
 void OpenAlPlayer::close() {
+    std::lock_guard guard(mutex_);
     if (!device_) return;
     Device& d = *device_;
     alSourceStop(d.source);

@@ -1,7 +1,8 @@
 #pragma once
 // Tunes played as square waves through OpenAL Soft: one buffer per tune, all tunes queued on
-// one source, so a tune starts when the one before it ends. Used from one thread only.
+// one source, so a tune starts when the one before it ends.
 #include <memory>
+#include <mutex>
 
 #include "platform/backend.h"
 
@@ -24,6 +25,8 @@ public:
 
 private:
     struct Device;
+    // close() may come from the window's thread while the logic thread waits out a tune.
+    std::mutex mutex_;
     std::unique_ptr<Device> device_;
 };
 
