@@ -1,0 +1,206 @@
+#include "platform/window/window_backend.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/audio/openal_player.h"
+#include "platform/process.h"
+#include "platform/raw_keys.h"
+
+namespace mapedit {
+
+namespace {
+
+// How often the window looks at the page. Fast enough that a change shows within a few
+// hundredths of a second; an unchanged page costs one locked compare.
+constexpr unsigned kFrameMilliseconds = 20;
+
+WindowBackend* openWindowBackend = nullptr;
+
+void displayCallback() { openWindowBackend->onDisplay(); }
+void reshapeCallback(int width, int height) { openWindowBackend->onReshape(width, height); }
+void timerCallback(int) { openWindowBackend->onTimer(); }
+void closeCallback() { openWindowBackend->onClose(); }
+void keyCallback(unsigned char key, int, int) { pushGlutKey(key); }
+void specialCallback(int key, int, int) { pushGlutSpecialKey(key); }
+
+}  // namespace
+
+std::optional<std::string> displayProblem(const std::string& programName) {
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        return programName + ": no display found (DISPLAY is not set); the editor needs a graphical session";
+    Display* display = XOpenDisplay(name);
+    if (display == nullptr)
+        return programName + ": cannot open display \"" + name + "\"; the editor needs a graphical session";
+    XCloseDisplay(display);
+    return std::nullopt;
+}
+
+WindowBackend::WindowBackend() : player_(std::make_unique<OpenAlPlayer>()) {}
+
+WindowBackend::~WindowBackend() = default;
+
+void WindowBackend::sleep(double seconds) {
+    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+double WindowBackend::now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool WindowBackend::quitRequested() { return quit_.load(); }
+
+void WindowBackend::playTune(const Tune& tune) {
+    // Without a device the program goes on silently, and at once: waiting out a foreground
+    // tune nobody hears would only make the editor feel stuck.
+    if (audioOpen_) player_->play(tune);
+}
+
+void WindowBackend::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    if (audioOpen_) {
+        player_->close();
+        audioOpen_ = false;
+    }
+    // The process ends right after this returns; let the window thread get out of GL first,
+    // so the exit does not pull the driver away under a frame being drawn.
+    if (std::this_thread::get_id() == windowThread_) return;
+    leaveWanted_ = true;
+    std::unique_lock lock(mutex_);
+    if (!loopRunning_) return;
+    changed_.wait_for(lock, std::chrono::seconds(2), [this] { return loopEnded_; });
+}
+
+void WindowBackend::openAudio() { audioOpen_ = player_->open(); }
+
+void WindowBackend::openWindow(const std::string& programPath, const std::string& title) {
+    windowThread_ = std::this_thread::get_id();
+    // glutInit sees the program's name only: the command line is the image's name, and none
+    // of it may be taken as an X option.
+    std::string path = programPath;
+    char* glutArguments[] = {path.data(), nullptr};
+    int glutArgumentCount = 1;
+    glutInit(&glutArgumentCount, glutArguments);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
+    glutInitWindowSize(kPageWidth, kPageHeight);
+    // Closing the window must not end the process from inside freeglut while the logic may be
+    // halfway through writing the image; the loop returns and the logic quits at its next wait.
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutCreateWindow(title.c_str());
+    // The renderer needs nothing past OpenGL 1.1, so a GLEW failure is no reason to stop.
+    glewInit();
+    renderer_.create();
+
+    openWindowBackend = this;
+    glutDisplayFunc(displayCallback);
+    glutReshapeFunc(reshapeCallback);
+    glutCloseFunc(closeCallback);
+    glutKeyboardFunc(keyCallback);
+    glutSpecialFunc(specialCallback);
+    glutTimerFunc(kFrameMilliseconds, timerCallback, 0);
+}
+
+void WindowBackend::runEventLoop() {
+    {
+        std::lock_guard guard(mutex_);
+        loopRunning_ = true;
+    }
+    glutMainLoop();
+    std::lock_guard guard(mutex_);
+    loopEnded_ = true;
+    changed_.notify_all();
+}
+
+WindowPicture WindowBackend::captureWindow() {
+    std::unique_lock lock(mutex_);
+    captureWanted_ = true;
+    capture_.reset();
+    changed_.wait_for(lock, std::chrono::seconds(10), [this] { return capture_.has_value() || windowGone_ || loopEnded_; });
+    captureWanted_ = false;
+    if (!capture_) return {};
+    WindowPicture picture = std::move(*capture_);
+    capture_.reset();
+    return picture;
+}
+
+void WindowBackend::onDisplay() {
+    renderer_.draw(windowWidth_, windowHeight_);
+    glutSwapBuffers();
+}
+
+void WindowBackend::onReshape(int width, int height) {
+    windowWidth_ = width;
+    windowHeight_ = height;
+    glutPostRedisplay();
+}
+
+void WindowBackend::onClose() {
+    quit_ = true;
+    {
+        std::lock_guard guard(mutex_);
+        windowGone_ = true;
+    }
+    changed_.notify_all();
+}
+
+void WindowBackend::onTimer() {
+    if (leaveWanted_) {
+        glutLeaveMainLoop();
+        return;
+    }
+    bool captureWanted;
+    {
+        std::lock_guard guard(mutex_);
+        captureWanted = captureWanted_ && !capture_;
+    }
+    present(captureWanted);
+    glutTimerFunc(kFrameMilliseconds, timerCallback, 0);
+}
+
+void WindowBackend::present(bool capture) {
+    const bool changed = takePageImage(screenPage(), seenVersion_, image_);
+    if (changed) renderer_.upload(image_);
+    if (!capture) {
+        if (changed) glutPostRedisplay();
+        return;
+    }
+    renderer_.draw(windowWidth_, windowHeight_);
+    glFinish();
+    WindowPicture picture{windowWidth_, windowHeight_, renderer_.readBack(windowWidth_, windowHeight_)};
+    glutSwapBuffers();
+    std::lock_guard guard(mutex_);
+    capture_ = std::move(picture);
+    changed_.notify_all();
+}
+
+int runInWindow(int argc, char** argv, const std::string& title, std::function<void(WindowBackend&)> logic) {
+    const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "mapedit";
+    if (auto problem = displayProblem(std::filesystem::path(programPath).filename().string())) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
+        return 1;
+    }
+    startPlatform(argc, argv);
+    // Never destroyed: the logic thread ends the process through quitProgram while the window
+    // thread may still be inside this object.
+    auto* window = new WindowBackend;
+    installBackend(*window);
+    window->openAudio();
+    window->openWindow(programPath, title);
+    std::thread logicThread([window, logic = std::move(logic)] {
+        logic(*window);
+        quitProgram();
+    });
+    window->runEventLoop();
+    logicThread.join();
+    return 0;
+}
+
+}  // namespace mapedit
