@@ -1,0 +1,259 @@
+// The file service: numbered files at 1-based positions, zero-filled reads, extending writes,
+// names looked up without regard to case, memory-image files, and what each failure reports.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/headless/headless.h"
+#include "platform/inspect.h"
+#include "tests/support/temp_folder.h"
+
+namespace mapedit {
+namespace {
+
+using testsupport::TempFolder;
+
+class FilesTest : public ::testing::Test {
+public:
+    void SetUp() override { headless = &resetHeadlessPlatform(); }
+    void TearDown() override { closeAllFiles(); }
+
+    // Opens the file of the temp folder under the lowest free number.
+    int open(std::string_view relative) {
+        int number = availableFileNumber();
+        openBinaryFile(folder / relative, number);
+        return number;
+    }
+    std::string readAt(int number, long position, std::size_t count) {
+        std::string text(count, '?');
+        readStringAt(number, position, text);
+        return text;
+    }
+
+    HeadlessBackend* headless = nullptr;
+    TempFolder folder;
+};
+
+TEST_F(FilesTest, OpeningCreatesAMissingFileEmptyAndNeverTruncates) {
+    int made = open("new.bin");
+    EXPECT_EQ(fileLength(made), 0);
+    EXPECT_TRUE(folder.exists("new.bin"));
+
+    folder.write("old.bin", "hello");
+    int old = open("old.bin");
+    EXPECT_EQ(fileLength(old), 5);
+    closeAllFiles();
+    EXPECT_EQ(folder.read("old.bin"), "hello");
+    EXPECT_TRUE(runtimeErrorLog().empty());
+}
+
+TEST_F(FilesTest, ReadsPastTheEndGiveZerosAndDoNotGrowTheFile) {
+    folder.write("abc.bin", "abc");
+    int number = open("abc.bin");
+    struct Case {
+        long position;
+        std::size_t count;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {1, 3, "abc"},
+        {2, 5, std::string("bc\0\0\0", 5)},
+        {4, 2, std::string(2, '\0')},
+        {1000000, 4, std::string(4, '\0')},
+        {0x7FFFFFFFFFFFFFF0, 64, std::string(64, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(readAt(number, c.position, c.count), c.want);
+    }
+    std::vector<std::uint8_t> bytes(4, 0xAA);
+    readBytesAt(number, 3, bytes);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{'c', 0, 0, 0}));
+    EXPECT_EQ(fileLength(number), 3);
+    EXPECT_TRUE(runtimeErrorLog().empty());
+}
+
+TEST_F(FilesTest, WritesOverwriteInPlaceAndExtendWithZeros) {
+    folder.write("abc.bin", "abc");
+    int number = open("abc.bin");
+    writeStringAt(number, 1, "X");
+    writeStringAt(number, 6, "Z");
+    const std::vector<std::uint8_t> bytes = {0xFF, 0x80};
+    writeBytesAt(number, 3, bytes);
+    EXPECT_EQ(fileLength(number), 6);
+    closeAllFiles();
+    EXPECT_EQ(folder.read("abc.bin"), std::string("Xb\xFF\x80\0Z", 6));
+}
+
+TEST_F(FilesTest, FileNumbersAreTheLowestFree) {
+    EXPECT_EQ(availableFileNumber(), 1);
+    openBinaryFile(folder / "a", 1);
+    openBinaryFile(folder / "b", 3);
+    EXPECT_EQ(availableFileNumber(), 2);
+    openBinaryFile(folder / "c", 2);
+    EXPECT_EQ(availableFileNumber(), 4);
+    closeAllFiles();
+    EXPECT_EQ(availableFileNumber(), 1);
+}
+
+TEST_F(FilesTest, FailuresAreReportedAndHaveNoEffect) {
+    folder.write("data.bin", "data");
+    std::filesystem::create_directory(folder / "folder");
+    struct Case {
+        const char* name;
+        std::function<void(FilesTest&)> action;
+        RuntimeError want;
+    };
+    const std::vector<Case> cases = {
+        {"file number 0", [](FilesTest& t) { openBinaryFile(t.folder / "x", 0); }, RuntimeError::BadFileNameOrNumber},
+        {"file number 256", [](FilesTest& t) { openBinaryFile(t.folder / "x", 256); }, RuntimeError::BadFileNameOrNumber},
+        {"empty name", [](FilesTest&) { openBinaryFile("", 1); }, RuntimeError::BadFileNameOrNumber},
+        {"number already open", [](FilesTest& t) { t.open("data.bin"); openBinaryFile(t.folder / "x", 1); },
+         RuntimeError::FileAlreadyOpen},
+        {"a folder", [](FilesTest& t) { t.open("folder"); }, RuntimeError::PathFileAccessError},
+        {"a missing folder", [](FilesTest& t) { t.open("nowhere/x.bin"); }, RuntimeError::PathNotFound},
+        {"length of a closed number", [](FilesTest&) { EXPECT_EQ(fileLength(7), 0); }, RuntimeError::BadFileNameOrNumber},
+        {"read from a closed number",
+         [](FilesTest& t) { EXPECT_EQ(t.readAt(7, 1, 3), std::string(3, '\0')); }, RuntimeError::BadFileNameOrNumber},
+        {"read at position 0",
+         [](FilesTest& t) { EXPECT_EQ(t.readAt(t.open("data.bin"), 0, 2), std::string(2, '\0')); },
+         RuntimeError::BadRecordNumber},
+        {"write to a closed number", [](FilesTest&) { writeStringAt(9, 1, "no"); }, RuntimeError::BadFileNameOrNumber},
+        {"write at position 0", [](FilesTest& t) { writeStringAt(t.open("data.bin"), 0, "no"); },
+         RuntimeError::BadRecordNumber},
+        {"write past what a file can hold",
+         [](FilesTest& t) { writeStringAt(t.open("data.bin"), 0x7FFFFFFFFFFFFFFF, "no"); }, RuntimeError::BadRecordNumber},
+        {"delete a missing file", [](FilesTest& t) { deleteFiles(t.folder / "missing"); }, RuntimeError::FileNotFound},
+        {"delete a folder", [](FilesTest& t) { deleteFiles(t.folder / "folder"); }, RuntimeError::PathFileAccessError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeAllFiles();
+        clearRuntimeErrorLog();
+        headless->key("Y");
+        c.action(*this);
+        EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{c.want});
+        EXPECT_TRUE(headless->scriptDone());
+    }
+    EXPECT_EQ(folder.read("data.bin"), "data");
+    EXPECT_FALSE(folder.exists("x"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "folder"));
+}
+
+TEST_F(FilesTest, DeleteTakesTheNameLiterally) {
+    folder.write("a*.nes", "1");
+    folder.write("ab.nes", "2");
+    folder.write("a?.nes", "3");
+    deleteFiles(folder / "a*.nes");
+    EXPECT_FALSE(folder.exists("a*.nes"));
+    EXPECT_TRUE(folder.exists("ab.nes"));
+    EXPECT_TRUE(folder.exists("a?.nes"));
+    EXPECT_TRUE(runtimeErrorLog().empty());
+}
+
+TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
+    folder.write("roms/dw.nes", "rom");
+    folder.write("Side.DW", "side");
+    struct Case {
+        const char* name;
+        std::string asked;
+        std::string found;
+    };
+    const std::vector<Case> cases = {
+        {"as written", folder / "roms/dw.nes", folder / "roms/dw.nes"},
+        {"upper-cased file", folder / "roms/DW.NES", folder / "roms/dw.nes"},
+        {"upper-cased folder too", folder / "ROMS/DW.NES", folder / "roms/dw.nes"},
+        {"mixed", folder / "side.dw", folder / "Side.DW"},
+        {"a new file in a found folder", folder / "ROMS/NEW.NES", folder / "roms/NEW.NES"},
+        {"nothing matches", folder / "NEW/X.NES", folder / "NEW/X.NES"},
+        {"dots pass", folder / "roms/../ROMS/./Dw.nes", folder / "roms/../roms/./dw.nes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(resolveFileName(c.asked), c.found);
+    }
+
+    int number = availableFileNumber();
+    openBinaryFile(folder / "ROMS/DW.NES", number);
+    EXPECT_EQ(readAt(number, 1, 3), "rom");
+    closeAllFiles();
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "roms"), {}), 1) << "no second file was made";
+}
+
+TEST_F(FilesTest, RelativeNamesAreFoundWithoutRegardToCase) {
+    folder.write("dragonw1.nes", "rom");
+    auto before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    EXPECT_EQ(resolveFileName("DRAGONW1.NES"), "dragonw1.nes");
+    int number = availableFileNumber();
+    openBinaryFile("DRAGONW1.NES", number);
+    EXPECT_EQ(readAt(number, 1, 3), "rom");
+    closeAllFiles();
+    deleteFiles("DragonW1.NES");
+    EXPECT_FALSE(folder.exists("dragonw1.nes"));
+    std::filesystem::current_path(before);
+}
+
+// ---- Memory-image files ------------------------------------------------------------------------
+
+std::string memoryImage(int length, std::string_view data, unsigned char marker = 0xFD) {
+    std::string bytes;
+    bytes += static_cast<char>(marker);
+    bytes.append("\x00\xA0\x00\x00", 4);  // segment A000, offset 0: ignored
+    bytes += static_cast<char>(length & 0xFF);
+    bytes += static_cast<char>(length >> 8);
+    bytes += data;
+    return bytes;
+}
+
+TEST_F(FilesTest, LoadMemoryImage) {
+    constexpr std::int16_t kUntouched = 0x5A5A;
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // none: no file at all
+        std::size_t spanLength;  // of the 4 elements, how many the call may fill
+        std::vector<std::int16_t> want;
+        std::vector<RuntimeError> errors;
+    };
+    const std::vector<Case> cases = {
+        {"four bytes", memoryImage(4, "\x01\x02\x03\x04"), 4, {0x0201, 0x0403, kUntouched, kUntouched}, {}},
+        {"odd length keeps the high byte", memoryImage(3, "\x01\x02\x83"), 4, {0x0201, 0x5A83, kUntouched, kUntouched}, {}},
+        {"bytes beyond the length are ignored", memoryImage(2, "\xFF\xFF\x09\x09"), 4,
+         {-1, kUntouched, kUntouched, kUntouched}, {}},
+        {"longer than the array: what fits", memoryImage(8, "\x01\x02\x03\x04\x05\x06\x07\x08"), 2,
+         {0x0201, 0x0403, kUntouched, kUntouched}, {}},
+        {"missing file", std::nullopt, 4, {kUntouched, kUntouched, kUntouched, kUntouched}, {RuntimeError::FileNotFound}},
+        {"bad marker", memoryImage(2, "\x01\x02", 0xFE), 4, {kUntouched, kUntouched, kUntouched, kUntouched},
+         {RuntimeError::BadFileMode}},
+        {"fewer data bytes than the length", memoryImage(10, "\x01\x02\x03\x04"), 4,
+         {kUntouched, kUntouched, kUntouched, kUntouched}, {RuntimeError::BadFileMode}},
+        {"empty file", std::string(), 4, {kUntouched, kUntouched, kUntouched, kUntouched}, {RuntimeError::BadFileMode}},
+        {"header cut short", std::string("\xFD\x00\xA0", 3), 4, {kUntouched, kUntouched, kUntouched, kUntouched},
+         {RuntimeError::BadFileMode}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuntimeErrorLog();
+        std::filesystem::remove(folder / "pictures.dw");
+        bool present = c.file.has_value();
+        if (present) folder.write("pictures.dw", *c.file);
+        if (!c.errors.empty()) headless->key("Y");
+        std::vector<std::int16_t> elements(4, kUntouched);
+        loadMemoryImage(folder / "PICTURES.DW", std::span(elements).first(c.spanLength));
+        EXPECT_EQ(elements, c.want);
+        EXPECT_EQ(runtimeErrorLog(), c.errors);
+        EXPECT_EQ(folder.exists("pictures.dw"), present) << "loading never makes the file";
+    }
+}
+
+}  // namespace
+}  // namespace mapedit

@@ -1,0 +1,228 @@
+// The process service: the command line, running programs with literal arguments, quitting,
+// and the error report with its two ways out.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/headless/headless.h"
+#include "platform/inspect.h"
+#include "platform/keyboard.h"
+#include "platform/page.h"
+#include "platform/process.h"
+#include "platform/screen.h"
+#include "tests/support/temp_folder.h"
+
+namespace mapedit {
+namespace {
+
+using testsupport::TempFolder;
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override { headless = &resetHeadlessPlatform(); }
+    HeadlessBackend* headless = nullptr;
+};
+
+std::string trimEnd(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+TEST_F(ProcessTest, CommandLineJoinsTheArgumentsWithSingleBlanks) {
+    struct Case {
+        std::vector<const char*> argv;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {{"mapedit"}, ""},
+        {{"mapedit", "dw.nes"}, "dw.nes"},
+        {{"mapedit", "My", "Game.nes"}, "My Game.nes"},
+        {{"mapedit", "two  blanks", "x"}, "two  blanks x"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
+        keepCommandLine(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(readCommandLine(), c.want);
+    }
+}
+
+TEST_F(ProcessTest, StartingMovesToTheProgramsFolder) {
+    auto before = std::filesystem::current_path();
+    char name[] = "mapedit";
+    char image[] = "DW.NES";
+    char* argv[] = {name, image, nullptr};
+    startPlatform(2, argv);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    EXPECT_EQ(readCommandLine(), "DW.NES");
+    std::filesystem::current_path(before);
+}
+
+// A program on PATH that writes each argument it gets on a line of its own and ends with
+// status 3.
+class RunCommandTest : public ProcessTest {
+protected:
+    void SetUp() override {
+        ProcessTest::SetUp();
+        folder.write("bin/argdump", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ARGDUMP_OUT\"\nexit 3\n");
+        ::chmod((folder / "bin/argdump").c_str(), 0755);
+        const char* path = std::getenv("PATH");
+        savedPath = path ? path : "";
+        ::setenv("PATH", (folder / "bin:" + savedPath).c_str(), 1);
+        ::setenv("ARGDUMP_OUT", (folder / "out.txt").c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", savedPath.c_str(), 1);
+        ::unsetenv("ARGDUMP_OUT");
+    }
+    TempFolder folder;
+    std::string savedPath;
+};
+
+TEST_F(RunCommandTest, ArgumentsArriveWholeAndLiteral) {
+    const std::vector<std::string> arguments = {"name with blanks.nes", "-leading", "$HOME", "a;b|c && d", "*", "'q'", ""};
+    EXPECT_EQ(runCommand("argdump", arguments), 3);
+    std::string want;
+    for (const std::string& a : arguments) want += a + "\n";
+    EXPECT_EQ(folder.read("out.txt"), want);
+    auto log = programRunLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].program, "argdump");
+    EXPECT_EQ(log[0].arguments, arguments);
+    EXPECT_EQ(log[0].status, 3);
+    EXPECT_TRUE(runtimeErrorLog().empty());
+}
+
+TEST_F(RunCommandTest, AProgramThatCannotStartIsReported) {
+    for (const char* program : {"no-such-program-here", ""}) {
+        SCOPED_TRACE(program);
+        clearRuntimeErrorLog();
+        clearProgramRunLog();
+        headless->key("Y");
+        EXPECT_EQ(runCommand(program, {"x"}), -1);
+        EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{RuntimeError::FileNotFound});
+        ASSERT_EQ(programRunLog().size(), 1u);
+        EXPECT_EQ(programRunLog()[0].status, -1);
+    }
+    // A command interpreter's syntax is just a name that no program has.
+    headless->key("Y");
+    EXPECT_EQ(runCommand("argdump x; touch " + folder / "made", {}), -1);
+    EXPECT_FALSE(folder.exists("made"));
+}
+
+// ---- Quitting --------------------------------------------------------------------------------
+
+// Says on stderr that it was shut down, so a test of a child that quits can see it.
+class TellingBackend : public HeadlessBackend {
+public:
+    void shutdown() override {
+        HeadlessBackend::shutdown();
+        std::fputs("backend shut down\n", stderr);
+    }
+};
+
+TEST_F(ProcessTest, QuitProgramClosesFilesShutsDownAndEndsWithStatusZero) {
+    TempFolder folder;
+    EXPECT_EXIT(
+        {
+            static TellingBackend telling;
+            installBackend(telling);
+            openBinaryFile(folder / "open.bin", 1);
+            writeStringAt(1, 1, "kept");
+            quitProgram();
+        },
+        ::testing::ExitedWithCode(0), "backend shut down");
+    EXPECT_EQ(folder.read("open.bin"), "kept");
+}
+
+// ---- The error report ------------------------------------------------------------------------
+
+TEST_F(ProcessTest, ErrorReportShowsTheErrorAndRestoresWhatItCovered) {
+    selectScreenMode(ScreenMode::Graphics);
+    positionCursor(30, 1);
+    printText("bottom row text");
+    plotPixel(600, 470, 12);
+    setTextColor(11, 1);
+    positionCursor(5, 80);
+    printText("p");  // leaves the cursor pending in column 80
+    std::vector<std::uint8_t> pixelsBefore(screenPage().pixels.begin(), screenPage().pixels.end());
+
+    std::string shown;
+    headless->check([&] { shown = trimEnd(screenRowText(30)); }).key("x").key(kKeyUp).key("y");
+    std::vector<std::uint8_t> buffer(4, 0xAA);
+    readBytesAt(42, 1, buffer);
+
+    EXPECT_EQ(shown, "Error 52: Bad file name or number. Continue? (Y/N)");
+    EXPECT_EQ(buffer, std::vector<std::uint8_t>(4, 0)) << "the failed read gives zeros";
+    EXPECT_TRUE(std::equal(pixelsBefore.begin(), pixelsBefore.end(), screenPage().pixels.begin()));
+    EXPECT_EQ(trimEnd(screenRowText(30)), "bottom row text");
+    // The cursor and the colours are as they were: the next character follows the pending one.
+    printText("q");
+    EXPECT_EQ(cursorRow(), 6);
+    EXPECT_EQ(screenPage().textAt(6, 1), 'q');
+    EXPECT_EQ(pixelAt(0, 80), 1) << "background colour 1 still in force";
+    EXPECT_TRUE(headless->scriptDone());
+}
+
+TEST_F(ProcessTest, ErrorReportOnTheTextScreenUsesItsLastRow) {
+    std::string shown;
+    headless->check([&] { shown = trimEnd(screenRowText(25)); }).key("Y");
+    reportRuntimeError(RuntimeError::SubscriptOutOfRange);
+    EXPECT_EQ(shown, "Error 9: Subscript out of range. Continue? (Y/N)");
+    EXPECT_EQ(trimEnd(screenRowText(25)), "");
+}
+
+TEST_F(ProcessTest, ErrorMessagesAreTheClassicOnes) {
+    const std::vector<std::pair<RuntimeError, const char*>> table = {
+        {RuntimeError::IllegalFunctionCall, "Illegal function call"},
+        {RuntimeError::SubscriptOutOfRange, "Subscript out of range"},
+        {RuntimeError::FileNotFound, "File not found"},
+        {RuntimeError::BadFileMode, "Bad file mode"},
+        {RuntimeError::PermissionDenied, "Permission denied"},
+        {RuntimeError::PathFileAccessError, "Path/File access error"},
+        {RuntimeError::PathNotFound, "Path not found"},
+        {RuntimeError::TooManyFiles, "Too many files"},
+        {static_cast<RuntimeError>(99), "Unprintable error"},
+    };
+    for (const auto& [error, message] : table) EXPECT_EQ(runtimeErrorMessage(error), message);
+}
+
+TEST_F(ProcessTest, AnsweringNoOrEscEndsTheProgram) {
+    for (const char* answer : {"N", "n", "\x1b"}) {
+        SCOPED_TRACE(answer);
+        EXPECT_EXIT(
+            {
+                static TellingBackend telling;
+                installBackend(telling);
+                telling.key("?").key(answer);
+                reportRuntimeError(RuntimeError::FileNotFound);
+                std::_Exit(3);
+            },
+            ::testing::ExitedWithCode(0), "backend shut down");
+    }
+}
+
+TEST_F(ProcessTest, AnErrorDuringTheReportEndsTheProgram) {
+    EXPECT_EXIT(
+        {
+            HeadlessBackend& backend = resetHeadlessPlatform();
+            backend.check([] { positionCursor(0, 0); }).key("Y").key("Y");
+            reportRuntimeError(RuntimeError::FileNotFound);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace mapedit
