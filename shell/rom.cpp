@@ -44,8 +44,9 @@ void printBlankLines(int count) {
 }
 
 // Asks for an existing image until a verified copy of it stands under `newName`; then the
-// map block is read from the source, which holds the same bytes.
-void createFromExisting(const std::string& newName) {
+// map block is read from the source, which holds the same bytes. `newName` is taken by value:
+// romFileName holds each source's name meanwhile.
+void createFromExisting(std::string newName) {
     for (;;) {
         state.romFileName = promptFileName("Enter EXISTING DW file:", "NES", kDefaultImage);
         openBinaryFile(state.romFileName, state.romFileNumber);

@@ -1,0 +1,405 @@
+// Choosing, checking, reading and saving the image, and making a new image as a copy, on
+// synthetic images in a temporary working folder.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "platform/headless/headless.h"
+#include "platform/screen.h"
+#include "shell/rom.h"
+#include "shell/state.h"
+#include "tests/support/working_folder.h"
+#include "tools/test_image.h"
+
+namespace mapedit {
+namespace {
+
+namespace fs = std::filesystem;
+using testimage::Bytes;
+using testsupport::WorkingFolder;
+
+const std::string kEnter = "\r";
+const std::string kEsc = "\x1b";
+
+constexpr std::size_t kBlockOffset[2] = {0xC0, 0x15C6};
+
+HeadlessBackend& freshStart() {
+    HeadlessBackend& headless = resetHeadlessPlatform();
+    clearProgramState();
+    positionCursor(3, 1);
+    return headless;
+}
+
+void put(const WorkingFolder& folder, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(fs::path(folder / name).parent_path());
+    ASSERT_TRUE(testimage::writeFile(folder / name, bytes)) << name;
+}
+
+Bytes fileBytes(const WorkingFolder& folder, const std::string& name) {
+    return testimage::readFile(folder / name).value_or(Bytes{});
+}
+
+Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t size) {
+    Bytes part(size, 0);
+    for (std::size_t i = 0; i < size && offset + i < bytes.size(); ++i) part[i] = bytes[offset + i];
+    return part;
+}
+
+Bytes mapBlockHeld() {
+    const auto bytes = state.mapBlock.bytes();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+std::string rowText(int row) {
+    std::string text = screenRowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The last row (1-based) that reads exactly `text` once its trailing blanks are gone, 0 if
+// none.
+int rowReading(const std::string& text) {
+    for (int row = screenRows(); row >= 1; --row)
+        if (rowText(row) == text) return row;
+    return 0;
+}
+
+bool onScreen(const std::string& text) {
+    for (int row = 1; row <= screenRows(); ++row)
+        if (screenRowText(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+TEST(OpenRomFile, TakesTheCommandLineUpperCasedWithOneNesExtension) {
+    const struct { const char* commandLine; const char* name; } cases[] = {
+        {"dragonw1", "DRAGONW1.NES"},
+        {"x.nes", "X.NES"},
+        {"x.rom", "X.ROM.NES"},
+        {"My Rom", "MY ROM.NES"},
+        {"a.NeS", "A.NES"},
+        {"sub/q", "SUB/Q.NES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        WorkingFolder folder;
+        put(folder, c.name, testimage::buildImage(testimage::kDragonWarrior));
+        HeadlessBackend& headless = freshStart();
+        state.commandLine = c.commandLine;
+        openRomFile();
+        EXPECT_EQ(state.romFileName, c.name);
+        EXPECT_TRUE(state.commandLine.empty());
+        EXPECT_EQ(mapBlockHeld(), testimage::mapBlock());
+        EXPECT_TRUE(headless.tunes().empty());
+        EXPECT_EQ(rowText(3), "") << "asked for a name it had";
+    }
+}
+
+TEST(OpenRomFile, ReadsTheMapBlockOfEitherReleaseAndSavingItBackChangesNoByte) {
+    for (int version : {testimage::kDragonWarrior, testimage::kDragonQuest}) {
+        SCOPED_TRACE(version);
+        WorkingFolder folder;
+        const Bytes image = testimage::buildImage(version);
+        put(folder, "GAME.NES", image);
+        freshStart();
+        state.commandLine = "game";
+        openRomFile();
+        EXPECT_EQ(state.romVersion, version);
+        EXPECT_EQ(mapBlockHeld(), slice(image, kBlockOffset[version], kMapBlockSize));
+        EXPECT_EQ(mapBlockHeld(), testimage::mapBlock());
+        EXPECT_EQ(availableFileNumber(), 1) << "a file was left open";
+
+        saveMapBlock();
+        EXPECT_EQ(fileBytes(folder, "GAME.NES"), image);
+        EXPECT_EQ(availableFileNumber(), 1);
+
+        // An edit reaches the image at the block's place and nowhere else.
+        state.mapBlock.set(kMapBlockSize - 1, image[kBlockOffset[version] + kMapBlockSize - 1] ^ 0xFF);
+        saveMapBlock();
+        Bytes edited = image;
+        edited[kBlockOffset[version] + kMapBlockSize - 1] ^= 0xFF;
+        EXPECT_EQ(fileBytes(folder, "GAME.NES"), edited);
+    }
+}
+
+TEST(OpenRomFile, ReadsAShortImageWithZerosForTheMissingBytes) {
+    WorkingFolder folder;
+    const Bytes image = testimage::buildImage({testimage::kDragonQuest, true, 0x15C6 + 100});
+    put(folder, "SHORT.NES", image);
+    freshStart();
+    state.mapBlock.set(200, 0x55);
+    state.commandLine = "short";
+    openRomFile();
+    EXPECT_EQ(state.romVersion, DragonQuest);
+    EXPECT_EQ(mapBlockHeld(), slice(image, 0x15C6, kMapBlockSize));
+    EXPECT_EQ(fileBytes(folder, "SHORT.NES"), image) << "reading grew the file";
+}
+
+TEST(SaveMapBlock, RemakesAnImageRemovedBehindTheEditorsBack) {
+    for (int version : {testimage::kDragonWarrior, testimage::kDragonQuest}) {
+        SCOPED_TRACE(version);
+        WorkingFolder folder;
+        put(folder, "GAME.NES", testimage::buildImage(version));
+        freshStart();
+        state.commandLine = "game";
+        openRomFile();
+        fs::remove(folder / "GAME.NES");
+        saveMapBlock();
+        Bytes expected(kBlockOffset[version], 0);
+        expected.insert(expected.end(), testimage::mapBlock().begin(), testimage::mapBlock().end());
+        EXPECT_EQ(fileBytes(folder, "GAME.NES"), expected);
+    }
+}
+
+// --- The signature check ---------------------------------------------------------------------
+
+// The screen rows of the mismatch report when it starts with the cursor on row 3.
+constexpr int kValuesRow = 7;
+const std::string kDragonWarriorRow = "  0  0  7E AA BD BA 47 99 DA B6 A2 A7 62 AA 3D  for Dragon Warrior and";
+const std::string kDragonQuestRow = "  A  0  3C 0  B4 0  30 2  DC 5  48 26 2  0  14  for Dragon Quest.";
+
+struct MismatchCase {
+    const char* what;
+    Bytes file;
+    std::string values;  // the row of values read, as shown
+};
+
+std::vector<MismatchCase> mismatchCases() {
+    Bytes oneByteOff(31, 0);
+    for (std::size_t i = 0; i < 15; ++i) oneByteOff[16 + i] = romSignatures[DragonWarrior][i];
+    oneByteOff[16 + 5] = 0x0B;  // byte 6: BA in a Dragon Warrior image
+    std::string zeros;
+    for (int i = 1; i <= 15; ++i) zeros += "  0";
+    return {
+        {"all zero", Bytes(31, 0), zeros},
+        {"shorter than the header", Bytes(10, 0xEE), zeros},
+        {"one byte off", oneByteOff, "  0  0  7E AA BD B  47 99 DA B6 A2 A7 62 AA 3D"},
+    };
+}
+
+void expectMismatchScreen(const std::string& values) {
+    EXPECT_EQ(rowText(kValuesRow - 1), "First 15 bytes of ROM are:");
+    EXPECT_EQ(rowText(kValuesRow), values);
+    EXPECT_EQ(rowText(kValuesRow + 1), "");
+    EXPECT_EQ(rowText(kValuesRow + 2), "The bytes should be:");
+    EXPECT_EQ(rowText(kValuesRow + 3), kDragonWarriorRow);
+    EXPECT_EQ(rowText(kValuesRow + 4), kDragonQuestRow);
+    EXPECT_EQ(rowText(kValuesRow + 5), "The loaded ROM might not be Dragon Warrior/Quest.  Continue?");
+}
+
+TEST(CheckRomSignature, ShowsValueIUnderColumnThreeITimesAndGoesOnAsDragonWarriorOnY) {
+    for (const MismatchCase& c : mismatchCases()) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        put(folder, "ODD.NES", c.file);
+        HeadlessBackend& headless = freshStart();
+        headless.check([&] { expectMismatchScreen(c.values); });
+        headless.keys({"x", "y"});
+        state.romVersion = DragonQuest;
+        state.commandLine = "odd";
+        openRomFile();
+        EXPECT_TRUE(headless.scriptDone());
+        expectMismatchScreen(c.values);
+        EXPECT_EQ(state.romVersion, DragonWarrior);
+        EXPECT_EQ(mapBlockHeld(), slice(c.file, 0xC0, kMapBlockSize));
+        ASSERT_EQ(headless.tunes().size(), 1u);
+        EXPECT_TRUE(headless.tunes()[0].macro.empty()) << "not the alert tone";
+    }
+}
+
+TEST(CheckRomSignature, TakesAnUnrecognisedDragonQuestImageAsDragonWarrior) {
+    WorkingFolder folder;
+    const Bytes image = testimage::buildImage({testimage::kDragonQuest, false, testimage::kImageSize});
+    put(folder, "ODD.NES", image);
+    HeadlessBackend& headless = freshStart();
+    headless.key("Y");
+    state.commandLine = "odd";
+    openRomFile();
+    EXPECT_EQ(state.romVersion, DragonWarrior);
+    EXPECT_EQ(mapBlockHeld(), slice(image, 0xC0, kMapBlockSize));
+}
+
+TEST(CheckRomSignatureDeathTest, NEndsTheProgram) {
+    WorkingFolder folder;
+    put(folder, "ODD.NES", Bytes(31, 0));
+    EXPECT_EXIT(
+        {
+            HeadlessBackend& headless = freshStart();
+            headless.key("n");
+            state.commandLine = "odd";
+            openRomFile();
+            std::fprintf(stderr, "went on after N");
+            std::abort();
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// --- Creating a missing image ----------------------------------------------------------------
+
+TEST(OpenRomFile, NotFoundAndNLeavesNoFileAndAsksForTheName) {
+    WorkingFolder folder;
+    put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
+    HeadlessBackend& headless = freshStart();
+    headless.check([&] {
+        EXPECT_TRUE(onScreen("The file, NEW.NES was not found.  Do you want to create it?"));
+        EXPECT_TRUE(folder.exists("NEW.NES"));
+    });
+    headless.key("n");
+    headless.check([&] {
+        EXPECT_FALSE(folder.exists("NEW.NES"));
+        EXPECT_NE(rowReading("File Name:________.NES"), 0);
+    });
+    headless.type("game").key(kEnter);
+    state.commandLine = "new";
+    openRomFile();
+    EXPECT_TRUE(headless.scriptDone());
+    EXPECT_EQ(state.romFileName, "game.NES");
+    EXPECT_EQ(mapBlockHeld(), testimage::mapBlock());
+    EXPECT_FALSE(folder.exists("NEW.NES"));
+}
+
+TEST(OpenRomFile, NotFoundAndYCopiesAnExistingImageAfterRefusingMissingOnes) {
+    WorkingFolder folder;
+    const Bytes source = testimage::buildImage(testimage::kDragonQuest);
+    put(folder, "DQ.NES", source);
+    HeadlessBackend& headless = freshStart();
+    headless.key("y");
+    headless.check([&] {
+        EXPECT_FALSE(folder.exists("NEW.NES")) << "the empty file it made is gone before the copy";
+        EXPECT_NE(rowReading("Enter EXISTING DW file:________.NES"), 0);
+    });
+    // The default name and a typed one, neither of which exists.
+    headless.key(kEnter);
+    headless.check([&] { EXPECT_NE(rowReading("That file doesn't exist."), 0); });
+    headless.type("nosuch").key(kEnter);
+    headless.check([&] {
+        EXPECT_FALSE(folder.exists("nosuch.NES"));
+        EXPECT_FALSE(folder.exists("DragonW1.NES"));
+        const int refusal = rowReading("That file doesn't exist.");
+        ASSERT_NE(refusal, 0);
+        EXPECT_EQ(rowText(refusal + 1), "Enter EXISTING DW file:________.NES");
+    });
+    headless.type("dq").key(kEnter);
+    state.commandLine = "new";
+    openRomFile();
+
+    EXPECT_TRUE(headless.scriptDone());
+    EXPECT_EQ(state.romFileName, "NEW.NES");
+    EXPECT_EQ(state.romVersion, DragonQuest);
+    EXPECT_EQ(fileBytes(folder, "NEW.NES"), source);
+    EXPECT_EQ(fileBytes(folder, "DQ.NES"), source);
+    EXPECT_EQ(mapBlockHeld(), slice(source, 0x15C6, kMapBlockSize));
+    EXPECT_EQ(availableFileNumber(), 1);
+    // The new name is the one saved to from now on.
+    saveMapBlock();
+    EXPECT_EQ(fileBytes(folder, "NEW.NES"), source);
+}
+
+TEST(OpenRomFile, AFailedCopyIsRemovedSaidAndTheSourceAskedForAgain) {
+    WorkingFolder folder;
+    const Bytes source = testimage::buildImage(testimage::kDragonWarrior);
+    put(folder, "GAME.NES", source);
+    fs::create_directory(folder / "SUB");
+    HeadlessBackend& headless = freshStart();
+    // The folder of the new image goes away while the question is asked.
+    headless.check([&] { fs::remove_all(folder / "SUB"); });
+    headless.key("y").type("game").key(kEnter);
+    headless.check([&] {
+        const int refusal = rowReading("The copy could not be made.");
+        ASSERT_NE(refusal, 0);
+        EXPECT_EQ(rowText(refusal + 1), "Enter EXISTING DW file:________.NES");
+        EXPECT_FALSE(folder.exists("SUB"));
+        EXPECT_NE(state.romFileName, "SUB/NEW.NES");
+        fs::create_directory(folder / "SUB");
+    });
+    headless.type("game").key(kEnter);
+    state.commandLine = "sub/new";
+    openRomFile();
+
+    EXPECT_TRUE(headless.scriptDone());
+    EXPECT_EQ(state.romFileName, "SUB/NEW.NES");
+    EXPECT_EQ(fileBytes(folder, "SUB/NEW.NES"), source);
+    EXPECT_EQ(fileBytes(folder, "GAME.NES"), source);
+}
+
+TEST(OpenRomFile, RemovesTheFileItMadeOnlyWhileItIsStillEmpty) {
+    WorkingFolder folder;
+    put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
+    HeadlessBackend& headless = freshStart();
+    // Something fills the file while the question is on the screen.
+    headless.check([&] { folder.write("NEW.NES", "written meanwhile"); });
+    headless.key("n").type("game").key(kEnter);
+    state.commandLine = "new";
+    openRomFile();
+    EXPECT_TRUE(headless.scriptDone());
+    EXPECT_EQ(folder.read("NEW.NES"), "written meanwhile");
+    EXPECT_EQ(state.romFileName, "game.NES");
+}
+
+// --- The copy itself ---------------------------------------------------------------------------
+
+TEST(CopyFileExact, CopiesEveryByteAndNeverReplacesOrLeavesAPartialFile) {
+    WorkingFolder folder;
+    Bytes source = testimage::buildImage(testimage::kDragonWarrior);
+    // Bytes a text-mode copy would change or stop at.
+    for (std::uint8_t b : {0x0D, 0x0A, 0x1A, 0x00, 0xFF}) source.push_back(b);
+    put(folder, "SRC.NES", source);
+    put(folder, "THERE.NES", Bytes{1, 2, 3});
+    fs::create_directory(folder / "FOLDER.NES");
+
+    const struct {
+        const char* from;
+        const char* to;
+        bool made;
+    } cases[] = {
+        {"SRC.NES", "COPY.NES", true},
+        {"src.nes", "Copy *.NES", true},  // looked up without case; no pattern
+        {"SRC.NES", "THERE.NES", false},
+        {"SRC.NES", "there.nes", false},  // answers to an existing file
+        {"MISSING.NES", "NONE.NES", false},
+        {"FOLDER.NES", "NONE.NES", false},
+        {"SRC.NES", "NO/SUCH/FOLDER.NES", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        const bool existed = folder.exists(c.to);
+        const Bytes before = fileBytes(folder, c.to);
+        EXPECT_EQ(copyFileExact(c.from, c.to), c.made);
+        if (c.made) {
+            EXPECT_EQ(fileBytes(folder, c.to), source);
+        } else if (existed) {
+            EXPECT_EQ(fileBytes(folder, c.to), before);
+        } else {
+            EXPECT_FALSE(folder.exists(c.to));
+        }
+    }
+    EXPECT_EQ(fileBytes(folder, "SRC.NES"), source);
+    EXPECT_EQ(fileBytes(folder, "THERE.NES"), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(folder.exists("NONE.NES"));
+}
+
+TEST(CopyFileExactDeathTest, AWriteThatFailsHalfWayLeavesNoCopy) {
+    WorkingFolder folder;
+    put(folder, "SRC.NES", testimage::buildImage(testimage::kDragonWarrior));
+    // In a child: a file-size limit far below the image makes the writes fail part way.
+    EXPECT_EXIT(
+        {
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = 20000;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const bool made = copyFileExact("SRC.NES", "COPY.NES");
+            std::exit(made ? 1 : folder.exists("COPY.NES") ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace mapedit
