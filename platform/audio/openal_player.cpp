@@ -120,11 +120,11 @@ bool OpenAlPlayer::open() {
 }
 
 void OpenAlPlayer::play(const Tune& tune) {
-    std::vector<short> samples = synthesize(tune);
-    if (samples.empty()) return;
     std::unique_lock lock(mutex_);
     if (!device_) return;
     Device& d = *device_;
+    std::vector<short> samples = synthesize(tune);
+    if (samples.empty()) return;
 
     d.reclaimPlayed();
     alGetError();

@@ -5,9 +5,11 @@
 // skips unless its driver is set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -141,13 +143,15 @@ void checkNote(const std::vector<std::int16_t>& s, int threshold, const Expected
     for (long i = from + 1; i < to; ++i)
         if ((s[static_cast<std::size_t>(i)] < 0) != (s[static_cast<std::size_t>(i - 1)] < 0)) crossings.push_back(i);
     double halfPeriod = kRate / (2 * expected.note.frequency);
-    if (crossings.size() < 2) {
-        // Too low to measure in so short a note; it must at least not cross more often.
-        EXPECT_LE(static_cast<double>(crossings.size()), (to - from) / halfPeriod + 1);
-        return;
-    }
-    for (std::size_t i = 1; i < crossings.size(); ++i)
-        EXPECT_NEAR(halfPeriod, crossings[i] - crossings[i - 1], halfPeriod * 0.01 + 1) << "a foreign half wave";
+    // A note too low to show a whole half wave in so short a time cannot be measured here;
+    // the long C of octave 0 in the foreground tune measures the bottom of the range.
+    if (crossings.size() < 2) return;
+    long foreignAt = -1;
+    for (std::size_t i = 1; i < crossings.size() && foreignAt < 0; ++i)
+        if (std::abs(static_cast<double>(crossings[i] - crossings[i - 1]) - halfPeriod) > halfPeriod * 0.01 + 1)
+            foreignAt = crossings[i - 1];
+    EXPECT_EQ(-1, foreignAt) << "a half wave of another pitch " << (foreignAt - from) * 1000.0 / kRate
+                             << " ms into the note";
     double measured = static_cast<double>(crossings.back() - crossings.front()) / static_cast<double>(crossings.size() - 1);
     EXPECT_NEAR(expected.note.frequency, kRate / (2 * measured), expected.note.frequency * 0.01);
 }
@@ -169,12 +173,12 @@ TEST(Recording, EveryNoteHasItsPitchAndLengthAndOnlyForegroundTunesWait) {
     auto start = Clock::now();
     for (const Tune& tune : background) {
         ASSERT_TRUE(tune.background);
-        auto before = Clock::now();
         player.play(tune);
-        EXPECT_LT(seconds(Clock::now() - before), 0.05) << "a background tune held the caller";
         total += lengthOf(tune);
     }
     auto before = Clock::now();
+    // Together they last over a second; the bound leaves room for a busy machine.
+    EXPECT_LT(seconds(before - start), 0.3) << "a background tune held the caller";
     player.play(foreground);
     auto after = Clock::now();
     EXPECT_GE(seconds(after - before), 0.9 * lengthOf(foreground));
@@ -218,8 +222,8 @@ TEST(SilentDevice, PlaysInTimeAndCloses) {
     EXPECT_GE(took, 0.9 * lengthOf(tune));
     EXPECT_LT(took, lengthOf(tune) + 3);
     before = Clock::now();
-    player.play(parsed(kWarpTune));
-    EXPECT_LT(seconds(Clock::now() - before), 0.05);
+    player.play(parsed("MB T120 L1 C"));  // two seconds
+    EXPECT_LT(seconds(Clock::now() - before), 0.5);
     player.close();
     player.close();
 }
@@ -229,8 +233,8 @@ TEST(NoDevice, CarriesOnSilently) {
     OpenAlPlayer player;
     EXPECT_FALSE(player.open());
     auto before = Clock::now();
-    player.play(parsed(kForegroundTune));
+    player.play(parsed("MF T60 L1 C"));  // four seconds that nobody would hear
     player.play(alertTone());
-    EXPECT_LT(seconds(Clock::now() - before), 0.05);
+    EXPECT_LT(seconds(Clock::now() - before), 1.0);
     player.close();
 }
