@@ -1,0 +1,50 @@
+#include "tests/support/test_image_start.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "platform/screen.h"
+#include "shell/program.h"
+#include "shell/state.h"
+#include "shell/tiles.h"
+#include "tests/support/editor_reset.h"
+#include "tools/test_image.h"
+
+namespace mapedit::testsupport {
+
+HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool withRowLengths) {
+    namespace ti = testimage;
+    HeadlessBackend& headless = resetEditor();
+    setTunes();
+    folder.addTilePictures();
+    ti::writeFile(folder / kTestImageName, ti::buildImage(version));
+    std::error_code ignored;
+    std::filesystem::remove(folder / "offset.dw", ignored);
+    if (withRowLengths) ti::writeFile(folder / "offset.dw", ti::overworldRowLengths());
+
+    state.romFileName = kTestImageName;
+    state.romVersion = version;
+    std::copy(ti::mapBlock().begin(), ti::mapBlock().end(), state.mapBlock.bytes().begin());
+    for (int i = 0; i < ti::kChestCount; ++i) {
+        const ti::Chest& c = ti::chests()[static_cast<std::size_t>(i)];
+        state.chestTable(i, 0) = c.map;
+        state.chestTable(i, 1) = c.x;
+        state.chestTable(i, 2) = c.y;
+        state.chestTable(i, 3) = c.contents;
+    }
+    for (int k = 0; k < ti::kWarpCount; ++k) {
+        const ti::WarpLink& link = ti::warps()[static_cast<std::size_t>(k)];
+        for (auto [end, place] : {std::pair{DownEnd, link.down}, std::pair{UpEnd, link.up}}) {
+            state.warpTable(end, k, 0) = place.map;
+            state.warpTable(end, k, 1) = place.x;
+            state.warpTable(end, k, 2) = place.y;
+        }
+    }
+    selectScreenMode(ScreenMode::Graphics);
+    loadTileImages();
+    setPalette();
+    return headless;
+}
+
+}  // namespace mapedit::testsupport

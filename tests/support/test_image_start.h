@@ -1,0 +1,18 @@
+#pragma once
+// The editor as start-up leaves it on one of our test images, short of the key loop.
+#include "platform/headless/headless.h"
+#include "tests/support/working_folder.h"
+
+namespace mapedit::testsupport {
+
+inline constexpr const char* kTestImageName = "TEST.NES";
+
+// Resets the editor and the platform (resetEditor), writes the test image of `version`
+// (testimage::kDragonWarrior or kDragonQuest) as TEST.NES into `folder`, with our tile
+// pictures and, unless told otherwise, its row-length file "offset.dw". Then sets what
+// start-up sets: the tunes, romFileName and romVersion, mapBlock, the chest and warp tables
+// (taken from the builder's own lists, not read through the editor), the graphics screen,
+// the tile pictures and the palette. Returns the fresh headless backend.
+HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool withRowLengths = true);
+
+}  // namespace mapedit::testsupport

@@ -1,0 +1,128 @@
+// Loading the tile pictures into tileImages and setting the editor's palette entries.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/page.h"
+#include "platform/screen.h"
+#include "shell/state.h"
+#include "shell/tiles.h"
+#include "tests/support/editor_reset.h"
+#include "tests/support/working_folder.h"
+
+namespace mapedit {
+namespace {
+
+using testsupport::WorkingFolder;
+
+// A memory-image file: marker, segment, offset, length word, then `data`.
+std::string memoryImage(int marker, int length, const std::string& data) {
+    std::string bytes{static_cast<char>(marker), '\x12', '\x34', '\x56', '\x78'};
+    bytes += static_cast<char>(length & 0xFF);
+    bytes += static_cast<char>(length >> 8);
+    return bytes + data;
+}
+
+class TilePictures : public ::testing::Test {
+protected:
+    void SetUp() override { resetEditor(); }
+    WorkingFolder folder;
+};
+
+TEST_F(TilePictures, OurFileFillsEveryPictureSlotFromElementOne) {
+    folder.addTilePictures();
+    loadTileImages();
+
+    EXPECT_TRUE(reportedErrors().empty());
+    EXPECT_EQ(state.tileImages(0), 0) << "element 0 is not part of any picture";
+    for (int picture = 0; picture <= 18; ++picture) {
+        SCOPED_TRACE("picture " + std::to_string(picture));
+        EXPECT_EQ(state.tileImages(pictureElement(picture)), 16);
+        EXPECT_EQ(state.tileImages(pictureElement(picture) + 1), 16);
+    }
+    for (int terrain = 0; terrain <= 15; ++terrain) {
+        SCOPED_TRACE("terrain " + std::to_string(terrain));
+        EXPECT_EQ(state.tileImages(terrainElement(terrain)), 4);
+        EXPECT_EQ(state.tileImages(terrainElement(terrain) + 1), 4);
+    }
+}
+
+TEST_F(TilePictures, DataIsLaidLowByteFirstFromElementOne) {
+    folder.write("dw1tiles.dw", memoryImage(0xFD, 5, std::string("\x10\x00\x20\x81\x7F", 5)));
+    loadTileImages();
+
+    EXPECT_TRUE(reportedErrors().empty());
+    EXPECT_EQ(state.tileImages(0), 0);
+    EXPECT_EQ(state.tileImages(1), 0x0010);
+    EXPECT_EQ(static_cast<std::uint16_t>(state.tileImages(2)), 0x8120);
+    EXPECT_EQ(state.tileImages(3), 0x007F);
+    EXPECT_EQ(state.tileImages(4), 0) << "elements past the data keep their values";
+}
+
+TEST_F(TilePictures, FaultyFilesAreReportedAndLoadNothing) {
+    struct Case {
+        const char* what;
+        bool present;
+        std::string bytes;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", false, "", 53},
+        {"empty file", true, "", 54},
+        {"wrong marker", true, memoryImage(0xFE, 4, std::string("\x10\x00\x10\x00", 4)), 54},
+        {"fewer data bytes than the length says", true, memoryImage(0xFD, 200, std::string(199, '\x05')), 54},
+        {"header cut short", true, std::string("\xFD\x00\x00\x00", 4), 54},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetEditor();
+        std::filesystem::remove(folder / "dw1tiles.dw");
+        if (c.present) folder.write("dw1tiles.dw", c.bytes);
+
+        loadTileImages();
+
+        EXPECT_EQ(reportedErrors(), std::vector<int>{c.error});
+        for (int element : {1, 2, 100}) EXPECT_EQ(state.tileImages(element), 0);
+    }
+}
+
+TEST_F(TilePictures, LengthBeyondTheArrayLoadsWhatFitsAndNoMore) {
+    // 3000 bytes claimed and present: elements 1..1470 take the first 2940 of them.
+    std::string data;
+    for (int k = 0; k < 3000; ++k) data += static_cast<char>(k % 251);
+    folder.write("dw1tiles.dw", memoryImage(0xFD, 3000, data));
+
+    loadTileImages();
+
+    EXPECT_TRUE(reportedErrors().empty());
+    EXPECT_EQ(state.tileImages(0), 0);
+    EXPECT_EQ(state.tileImages(1), (1 << 8) | 0);
+    const int last = 2938;  // data byte of the low half of element 1470
+    EXPECT_EQ(static_cast<std::uint16_t>(state.tileImages(1470)), ((last + 1) % 251) << 8 | last % 251);
+}
+
+TEST(EditorPalette, EntriesOneToTenTakeTheEditorColoursTheRestKeepTheirDefaults) {
+    resetEditor();
+    selectScreenMode(ScreenMode::Graphics);
+    setPalette();
+
+    const std::vector<std::pair<int, Rgb>> expected = {
+        {0, {0x00, 0x00, 0x00}},  {1, {0x00, 0x00, 0x00}}, {2, {0xCB, 0x20, 0x00}},  {3, {0x00, 0x82, 0x00}},
+        {4, {0xFF, 0x92, 0x34}},  {5, {0xBA, 0xFB, 0x18}}, {6, {0x7D, 0x7D, 0x82}},  {7, {0x00, 0x49, 0xFF}},
+        {8, {0xFF, 0xE3, 0xAA}},  {9, {0xBE, 0xBE, 0xCB}}, {10, {0xFF, 0xFF, 0xFF}}, {11, {0x55, 0xFF, 0xFF}},
+        {12, {0xFF, 0x55, 0x55}}, {13, {0xFF, 0x55, 0xFF}}, {14, {0xFF, 0xFF, 0x55}}, {15, {0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& [entry, rgb] : expected) {
+        SCOPED_TRACE("entry " + std::to_string(entry));
+        EXPECT_EQ(screenPage().palette[static_cast<std::size_t>(entry)], rgb);
+    }
+    EXPECT_TRUE(reportedErrors().empty());
+
+    // A change of mode brings the defaults back until setPalette runs again.
+    selectScreenMode(ScreenMode::Graphics);
+    EXPECT_EQ(screenPage().palette[7], (Rgb{0xAA, 0xAA, 0xAA}));
+}
+
+}  // namespace
+}  // namespace mapedit
