@@ -9,6 +9,7 @@
 #include "specials/tables.h"
 #include "tests/support/editor_reset.h"
 #include "tests/support/temp_folder.h"
+#include "tools/test_image.h"
 
 namespace mapedit {
 namespace {
@@ -24,13 +25,11 @@ const Release kReleases[] = {
     {"Dragon Quest", DragonQuest, 0xF09E, 0xF11A, 0xF1B3},
 };
 
-constexpr std::size_t kImageSize = 16 + 0x10000 + 0x4000;
-
-// Every byte differs from its neighbours, and 0xFF turns up among them.
-std::string fillerImage(std::size_t size = kImageSize) {
-    std::string image(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<char>((i * 37 + i / 251) & 0xFF);
-    return image;
+// Our test image of that release: its own tables in their blocks, a filler that differs from
+// byte to byte everywhere else.
+std::string testImage(RomVersion version, std::size_t length = testimage::kImageSize) {
+    const testimage::Bytes bytes = testimage::buildImage({.version = version, .length = length});
+    return {bytes.begin(), bytes.end()};
 }
 
 int byteOf(const std::string& image, long offset) {
@@ -56,7 +55,7 @@ TEST_F(SpecialTables, LoadTakesEveryRecordFromItsReleasesBlocks) {
     for (const Release& r : kReleases) {
         SCOPED_TRACE(r.name);
         resetEditor();
-        std::string bytes = fillerImage();
+        std::string bytes = testImage(r.version);
         bytes[static_cast<std::size_t>(r.chests + 3)] = '\xFF';  // chest 0's contents
         useImage(r, bytes);
 
@@ -80,7 +79,7 @@ TEST_F(SpecialTables, SaveWritesTheTablesBackAtTheSamePlacesAndNothingElse) {
     for (const Release& r : kReleases) {
         SCOPED_TRACE(r.name);
         resetEditor();
-        const std::string original = fillerImage();
+        const std::string original = testImage(r.version);
         useImage(r, original);
         loadSpecialTables();
 
@@ -105,7 +104,7 @@ TEST_F(SpecialTables, SaveWritesTheTablesBackAtTheSamePlacesAndNothingElse) {
 
 TEST_F(SpecialTables, ImageEndingInsideTheUpEndBlockReadsZerosPastItsEnd) {
     const Release& dw = kReleases[0];
-    const std::string bytes = fillerImage(62600);  // the up-end block runs to offset 62729
+    const std::string bytes = testImage(DragonWarrior, 62600);  // the up-end block runs to offset 62729
     useImage(dw, bytes);
 
     loadSpecialTables();
@@ -120,7 +119,7 @@ TEST_F(SpecialTables, ImageEndingInsideTheUpEndBlockReadsZerosPastItsEnd) {
 
 TEST_F(SpecialTables, ValueThatIsNotAByteIsRefusedAndLeavesTheImagesByte) {
     const Release& dw = kReleases[0];
-    const std::string original = fillerImage();
+    const std::string original = testImage(DragonWarrior);
     useImage(dw, original);
     loadSpecialTables();
     state.chestTable(5, 1) = 256;
