@@ -17,18 +17,37 @@ namespace mapedit {
 
 namespace {
 
-// How often the window looks at the page. Fast enough that a change shows within a few
-// hundredths of a second; an unchanged page costs one locked compare.
+// How often the window looks at the page: every 20 ms while keys come or the page changes, so
+// a change shows within a few hundredths of a second; after two quiet seconds every 200 ms.
+// The page changes almost only in answer to keys, and a key brings the fast pace back at
+// once; the slow pace is for changes nobody asked for (the editor taking up its work again
+// after the emulator ends). Each wake-up of an idle program costs CPU time, on a virtual
+// machine a lot of it.
 constexpr unsigned kFrameMilliseconds = 20;
+constexpr unsigned kQuietFrameMilliseconds = 200;
+constexpr auto kQuietAfter = std::chrono::seconds(2);
+
+// Every key wait of the editor polls with pauses of a millisecond. A thousand wake-ups a
+// second cost several percent of a core, so a pause that short ends at the first key or
+// close instead, and otherwise after at most 50 ms: a key is seen sooner than before, and a
+// timed key wait (the D key's second) ends at most that much late.
+constexpr double kPollPauseSeconds = 0.001;
+constexpr auto kLongestPollPause = std::chrono::milliseconds(50);
 
 WindowBackend* openWindowBackend = nullptr;
 
 void displayCallback() { openWindowBackend->onDisplay(); }
 void reshapeCallback(int width, int height) { openWindowBackend->onReshape(width, height); }
-void timerCallback(int) { openWindowBackend->onTimer(); }
+void timerCallback(int chain) { openWindowBackend->onTimer(chain); }
 void closeCallback() { openWindowBackend->onClose(); }
-void keyCallback(unsigned char key, int, int) { pushGlutKey(key); }
-void specialCallback(int key, int, int) { pushGlutSpecialKey(key); }
+void keyCallback(unsigned char key, int, int) {
+    pushGlutKey(key);
+    openWindowBackend->onKey();
+}
+void specialCallback(int key, int, int) {
+    pushGlutSpecialKey(key);
+    openWindowBackend->onKey();
+}
 
 }  // namespace
 
@@ -48,7 +67,13 @@ WindowBackend::WindowBackend() : player_(std::make_unique<OpenAlPlayer>()) {}
 WindowBackend::~WindowBackend() = default;
 
 void WindowBackend::sleep(double seconds) {
-    if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    if (seconds <= 0) return;
+    if (seconds > kPollPauseSeconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    woken_.wait_for(lock, kLongestPollPause, [this] { return quit_.load() || keyQueued(); });
 }
 
 double WindowBackend::now() {
@@ -105,7 +130,8 @@ void WindowBackend::openWindow(const std::string& programPath, const std::string
     glutCloseFunc(closeCallback);
     glutKeyboardFunc(keyCallback);
     glutSpecialFunc(specialCallback);
-    glutTimerFunc(kFrameMilliseconds, timerCallback, 0);
+    lastActivity_ = std::chrono::steady_clock::now();
+    glutTimerFunc(kFrameMilliseconds, timerCallback, timerChain_);
 }
 
 void WindowBackend::runEventLoop() {
@@ -142,16 +168,30 @@ void WindowBackend::onReshape(int width, int height) {
     glutPostRedisplay();
 }
 
-void WindowBackend::onClose() {
-    quit_ = true;
-    {
-        std::lock_guard guard(mutex_);
-        windowGone_ = true;
+void WindowBackend::onKey() {
+    lastActivity_ = std::chrono::steady_clock::now();
+    if (quietPace_) {
+        // A timer cannot be taken back; the slow one still pending ends when it sees that
+        // its chain is no longer the current one.
+        quietPace_ = false;
+        glutTimerFunc(kFrameMilliseconds, timerCallback, ++timerChain_);
     }
-    changed_.notify_all();
+    // Taking the lock orders this after a sleeper's look at the queue: it is either still
+    // looking, or already waiting and woken here.
+    std::lock_guard guard(mutex_);
+    woken_.notify_all();
 }
 
-void WindowBackend::onTimer() {
+void WindowBackend::onClose() {
+    quit_ = true;
+    std::lock_guard guard(mutex_);
+    windowGone_ = true;
+    changed_.notify_all();
+    woken_.notify_all();
+}
+
+void WindowBackend::onTimer(int chain) {
+    if (chain != timerChain_) return;
     if (leaveWanted_) {
         glutLeaveMainLoop();
         return;
@@ -161,16 +201,18 @@ void WindowBackend::onTimer() {
         std::lock_guard guard(mutex_);
         captureWanted = captureWanted_ && !capture_;
     }
-    present(captureWanted);
-    glutTimerFunc(kFrameMilliseconds, timerCallback, 0);
+    const auto now = std::chrono::steady_clock::now();
+    if (present(captureWanted)) lastActivity_ = now;
+    quietPace_ = now - lastActivity_ > kQuietAfter;
+    glutTimerFunc(quietPace_ ? kQuietFrameMilliseconds : kFrameMilliseconds, timerCallback, timerChain_);
 }
 
-void WindowBackend::present(bool capture) {
+bool WindowBackend::present(bool capture) {
     const bool changed = takePageImage(screenPage(), seenVersion_, image_);
     if (changed) renderer_.upload(image_);
     if (!capture) {
         if (changed) glutPostRedisplay();
-        return;
+        return changed;
     }
     renderer_.draw(windowWidth_, windowHeight_);
     glFinish();
@@ -179,6 +221,7 @@ void WindowBackend::present(bool capture) {
     std::lock_guard guard(mutex_);
     capture_ = std::move(picture);
     changed_.notify_all();
+    return changed;
 }
 
 int runInWindow(int argc, char** argv, const std::string& title, std::function<void(WindowBackend&)> logic) {

@@ -4,6 +4,7 @@
 // The editor's logic runs on a thread of its own and meets the window only in the page, the
 // key queue and the quit flag.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -56,23 +57,30 @@ public:
     // GLUT callbacks carry no user pointer; they reach the one open window through these.
     void onDisplay();
     void onReshape(int width, int height);
-    void onTimer();
+    void onTimer(int chain);
     void onClose();
+    void onKey();  // after the key has been queued
 
 private:
-    void present(bool force);
+    // Shows the page if it changed (and draws and reads back the window for a capture);
+    // true when it had changed.
+    bool present(bool capture);
 
     PageRenderer renderer_;
     PageImage image_;
     std::uint64_t seenVersion_ = ~std::uint64_t{0};
     int windowWidth_ = kPageWidth, windowHeight_ = kPageHeight;
     std::thread::id windowThread_;
+    std::chrono::steady_clock::time_point lastActivity_;
+    bool quietPace_ = false;
+    int timerChain_ = 0;  // the one timer chain still alive; older ones stop at their next tick
 
     std::atomic<bool> quit_{false};
     std::atomic<bool> leaveWanted_{false};
 
     std::mutex mutex_;  // guards what follows
-    std::condition_variable changed_;
+    std::condition_variable changed_;  // a capture done, the window or the loop ended
+    std::condition_variable woken_;    // a key queued or the window closed
     bool loopRunning_ = false;
     bool loopEnded_ = false;
     bool windowGone_ = false;
