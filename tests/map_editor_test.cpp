@@ -1,0 +1,409 @@
+// The map editor's key loop driven by scripted keys: painting and its wrap and half rules,
+// draw mode, roofs, saving, reverting, paging, the page prompt, choosing another image, the
+// emulator, and what the letters that double as scan codes must not do.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.h"
+#include "platform/inspect.h"
+#include "platform/keyboard.h"
+#include "shell/map_editor.h"
+#include "shell/state.h"
+#include "tests/support/editor_reset.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/test_image_start.h"
+#include "tests/support/working_folder.h"
+#include "tools/test_image.h"
+
+namespace mapedit {
+namespace {
+
+using testsupport::kTestImageName;
+using testsupport::TempFolder;
+using testsupport::WorkingFolder;
+namespace ti = testimage;
+
+const std::string kEsc = "\x1B";
+const std::string kEnter = "\r";
+const std::string kTab = "\t";
+
+std::string trimmedRow(int row, int column = 1) {
+    std::string text = screenRowText(row).substr(static_cast<std::size_t>(column - 1));
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// A cell of `map` in the test image whose tile lies in the upper (8..15) or lower half.
+struct Cell {
+    int x, y, tile;
+};
+Cell cellInHalf(int map, bool upper) {
+    ti::MapPlace place = ti::mapPlace(map);
+    std::vector<std::uint8_t> tiles = ti::mapTiles(map);
+    for (int y = 0; y < place.height; ++y)
+        for (int x = 0; x < place.width; ++x) {
+            int tile = tiles[static_cast<std::size_t>(y * place.width + x)];
+            if ((tile > 7) == upper) return {x, y, tile};
+        }
+    ADD_FAILURE() << "map " << map << " has no tile in that half";
+    return {0, 0, 0};
+}
+
+// Arrow keys that take the cursor from (0, 0) to (x, y).
+std::vector<std::string> movesTo(int x, int y) {
+    std::vector<std::string> keys(static_cast<std::size_t>(x), kKeyRight);
+    keys.insert(keys.end(), static_cast<std::size_t>(y), kKeyDown);
+    return keys;
+}
+
+class MapEditor : public ::testing::Test {
+protected:
+    WorkingFolder folder;
+    HeadlessBackend* headless = nullptr;
+    ti::Bytes original;
+
+    void SetUp() override {
+        headless = &testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+        original = ti::buildImage(ti::kDragonWarrior);
+        state.currentMap = 5;
+    }
+
+    // Runs the loop over the script so far, which must end it with Esc.
+    void run() {
+        headless->key(kEsc);
+        mapEditorLoop();
+        EXPECT_TRUE(headless->scriptDone());
+    }
+
+    void keys(const std::vector<std::string>& list) {
+        for (const std::string& k : list) headless->key(k);
+    }
+    void goToPage(int page) { headless->key("P").type(std::to_string(page)).key(kEnter); }
+    void expect(std::function<void()> step) { headless->check(std::move(step)); }
+
+    int errorTunes() const {
+        int n = 0;
+        for (const Tune& t : headless->tunes()) n += t.macro == state.errorTune;
+        return n;
+    }
+    ti::Bytes imageOnDisk() const { return *ti::readFile(folder / kTestImageName); }
+
+    // Offset in the image file of map `map`'s byte that holds cell (x, y).
+    static std::size_t cellOffset(int map, int x, int y) {
+        ti::MapPlace place = ti::mapPlace(map);
+        return ti::layout(ti::kDragonWarrior).mapBlock +
+               static_cast<std::size_t>(place.blockIndex + y * place.width / 2 + x / 2);
+    }
+};
+
+TEST_F(MapEditor, PaintTileWrapsOnPlainMapsOverAllSixteenTiles) {
+    headless->key("-");
+    expect([] { EXPECT_EQ(state.paintTile, 15); });
+    headless->key("+");
+    expect([] { EXPECT_EQ(state.paintTile, 0); });
+    headless->key("=");
+    expect([] { EXPECT_EQ(state.paintTile, 1); });
+    run();
+}
+
+TEST_F(MapEditor, PaintTileOnCavesKeepsToTheHalfOfTheTileUnderTheCursor) {
+    const int cave = 15;
+    Cell upper = cellInHalf(cave, true);
+    goToPage(cave);
+    keys({"+", "+", "+"});
+    expect([] { EXPECT_EQ(state.paintTile, 3); });
+    keys(movesTo(upper.x, upper.y));
+    expect([] { EXPECT_EQ(state.paintTile, 11); });
+    keys({"+", "+", "+", "+"});
+    expect([] { EXPECT_EQ(state.paintTile, 15); });
+    headless->key("+");
+    expect([] { EXPECT_EQ(state.paintTile, 8); });
+    headless->key("-");
+    expect([] { EXPECT_EQ(state.paintTile, 15); });
+    run();
+}
+
+TEST_F(MapEditor, HalfRuleAppliesAfterAMapChangeOnlyOnShrinesAndCaves) {
+    const int cave = 15;
+    Cell upper = cellInHalf(cave, true);
+    // Paint tile 2 taken to the cell on the throne room (plain: no half rule), then paged.
+    keys({"+", "+"});
+    expect([&] {
+        state.cursorX = upper.x;
+        state.cursorY = upper.y;
+    });
+    goToPage(cave);
+    expect([] { EXPECT_EQ(state.paintTile, 10); });
+    goToPage(4);
+    expect([] { EXPECT_EQ(state.paintTile, 10); });
+    run();
+}
+
+TEST_F(MapEditor, DrawModePaintsAtOnceAndOnEveryMoveUntilSwitchedOff) {
+    keys({"+", "+", "+", kTab});
+    expect([] {
+        EXPECT_EQ(state.drawMode, -1);
+        EXPECT_EQ(state.mapTiles(0, 0), 3);
+    });
+    keys({kKeyRight, kKeyDown});
+    expect([] {
+        EXPECT_EQ(state.mapTiles(1, 0), 3);
+        EXPECT_EQ(state.mapTiles(1, 1), 3);
+    });
+    std::vector<std::uint8_t> tiles = ti::mapTiles(5);
+    headless->key(kTab);
+    expect([] {
+        EXPECT_EQ(state.drawMode, 0);
+        // The box left on the cell when draw mode goes off is white, not draw mode's colour 2.
+        EXPECT_EQ(pixelAt(16, 16), 15);
+    });
+    headless->key(kKeyRight);
+    expect([&] { EXPECT_EQ(state.mapTiles(2, 1), tiles[10 + 2]); });
+    run();
+}
+
+TEST_F(MapEditor, RoofToggleWorksOnRoofedTownsOnly) {
+    goToPage(8);
+    int roof = 0;
+    expect([&] { roof = state.roofLayer(0, 0); });
+    headless->key("C");
+    expect([&] { EXPECT_EQ(state.roofLayer(0, 0), (roof + 8) % 16); });
+    headless->key("c");
+    expect([&] {
+        EXPECT_EQ(state.roofLayer(0, 0), roof);
+        EXPECT_EQ(errorTunes(), 0);
+    });
+    goToPage(5);
+    headless->key("C");
+    expect([&] { EXPECT_EQ(errorTunes(), 1); });
+    run();
+}
+
+TEST_F(MapEditor, SaveWritesTheEditedMapAndNothingElse) {
+    Cell cell{3, 2, 0};
+    int painted = (ti::mapTiles(5)[2 * 10 + 3] + 1) % 16;
+    for (int i = 0; i < painted; ++i) headless->key("+");
+    keys(movesTo(cell.x, cell.y));
+    keys({" ", "S"});
+    run();
+
+    ti::Bytes expected = original;
+    std::uint8_t& byte = expected[cellOffset(5, cell.x, cell.y)];
+    byte = static_cast<std::uint8_t>((byte & 0xF0) | painted);  // x = 3 is the low nibble
+    EXPECT_EQ(imageOnDisk(), expected);
+}
+
+TEST_F(MapEditor, SaveOnTheNullMapIsRefusedAndWritesTheBlockUnchanged) {
+    goToPage(0);
+    expect([] { EXPECT_EQ(state.currentMap, 0); });
+    keys({"+", " ", "S"});
+    expect([&] { EXPECT_EQ(errorTunes(), 1); });
+    run();
+    EXPECT_EQ(imageOnDisk(), original);
+}
+
+TEST_F(MapEditor, RevertDropsEditsSinceTheLastSaveAndEscAsksNothing) {
+    std::vector<std::uint8_t> tiles = ti::mapTiles(5);
+    int first = (tiles[0] + 1) % 16, third = (tiles[0] + 3) % 16;
+    for (int i = 0; i < first; ++i) headless->key("+");
+    keys({" ", "S"});
+    headless->key("+");
+    keys({" ", "R"});
+    expect([&] { EXPECT_EQ(state.mapTiles(0, 0), first); });
+    headless->key("+");
+    headless->key(" ");
+    expect([&] { EXPECT_EQ(state.mapTiles(0, 0), third); });
+    run();  // Esc right after an unsaved edit: the loop ends, nothing is written.
+    ti::Bytes expected = original;
+    std::uint8_t& byte = expected[cellOffset(5, 0, 0)];
+    byte = static_cast<std::uint8_t>((byte & 0x0F) | (first << 4));
+    EXPECT_EQ(imageOnDisk(), expected);
+    EXPECT_TRUE(runtimeErrorLog().empty());
+}
+
+TEST_F(MapEditor, PagingClampsTheCursorIntoTheNewMap) {
+    goToPage(4);
+    expect([] {
+        state.cursorX = 25;
+        state.cursorY = 25;
+    });
+    headless->key(kKeyPageDown);  // Tantegel Castle -> Town of Breconary (30x30)
+    expect([] {
+        EXPECT_EQ(state.currentMap, 8);
+        EXPECT_EQ(state.cursorX, 25);
+    });
+    headless->key(kKeyPageUp);
+    headless->key(kKeyPageUp);  // -> Throne Room (10x10)
+    expect([] {
+        EXPECT_EQ(state.currentMap, 5);
+        EXPECT_EQ(state.cursorX, 9);
+        EXPECT_EQ(state.cursorY, 9);
+        EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
+    });
+    run();
+}
+
+TEST_F(MapEditor, CursorWrapsInsideTheMap) {
+    headless->key(kKeyLeft);
+    expect([] { EXPECT_EQ(state.cursorX, 9); });
+    headless->key(kKeyRight);
+    expect([] { EXPECT_EQ(state.cursorX, 0); });
+    headless->key(kKeyUp);
+    expect([] { EXPECT_EQ(state.cursorY, 9); });
+    headless->key(kKeyDown);
+    expect([] { EXPECT_EQ(state.cursorY, 0); });
+    run();
+}
+
+TEST_F(MapEditor, PageDownFromANumberBeyondTheTourGoesToTheOverworld) {
+    expect([] { state.currentMap = 40; });
+    headless->key(kKeyPageDown);
+    expect([] {
+        EXPECT_EQ(state.currentMap, 1);
+        EXPECT_EQ(trimmedRow(1, 62), "Alefgard  h1D6E");
+    });
+    run();
+}
+
+struct PagePromptCase {
+    const char* typed;
+    int shown;         // currentMap afterwards
+    bool refused;      // "Invalid Page!" and one key to go on
+    bool redo = false; // not a number: asked again, then 7 is typed
+};
+
+class PagePrompt : public MapEditor, public ::testing::WithParamInterface<PagePromptCase> {};
+
+TEST_P(PagePrompt, ShowsTheMapOrRefusesTheNumber) {
+    const PagePromptCase& c = GetParam();
+    headless->key("P");
+    expect([] { EXPECT_EQ(trimmedRow(1), "Page?"); });
+    headless->type(c.typed).key(kEnter);
+    if (c.redo) {
+        expect([] { EXPECT_NE(trimmedRow(2).find("Redo from start"), std::string::npos); });
+        headless->type("7").key(kEnter);
+    }
+    if (c.refused) {
+        expect([] { EXPECT_NE(trimmedRow(2).find("Invalid Page!"), std::string::npos); });
+        headless->key("x");  // consumed by the refusal, does nothing else
+    }
+    expect([&] {
+        EXPECT_EQ(state.currentMap, c.shown);
+        EXPECT_EQ(state.cursorX, 0);
+    });
+    run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbers, PagePrompt,
+                         ::testing::Values(PagePromptCase{"0", 0, false}, PagePromptCase{"1", 1, false},
+                                           PagePromptCase{"28", 28, false}, PagePromptCase{"29", 5, true},
+                                           PagePromptCase{"-3", 5, true},
+                                           PagePromptCase{"abc", 7, false, true}));
+
+TEST_F(MapEditor, LettersThatShareAScanCodeNeverMoveOrPage) {
+    keys({"h", "k", "m", "i", "q", "H", "K", "M", "I", "Q"});
+    expect([] {
+        EXPECT_EQ(state.cursorX, 0);
+        EXPECT_EQ(state.cursorY, 0);
+        EXPECT_EQ(state.currentMap, 5);
+    });
+    // P is the page prompt, never Down.
+    goToPage(5);
+    expect([] { EXPECT_EQ(state.cursorY, 0); });
+    run();
+}
+
+TEST_F(MapEditor, LoadingAnotherImageReadsItsTablesBeforeShowingTheMap) {
+    ASSERT_TRUE(ti::writeFile(folder / "OTHER.NES", ti::buildImage(ti::kDragonQuest)));
+    expect([] {
+        state.chestTable(0, 3) = 99;
+        state.warpTable(DownEnd, 0, 1) = 99;
+    });
+    headless->key("L").type("OTHER").key(kEnter);
+    expect([] {
+        EXPECT_EQ(state.romFileName, "OTHER.NES");
+        EXPECT_EQ(state.romVersion, DragonQuest);
+        EXPECT_EQ(state.chestTable(0, 3), ti::chests()[0].contents);
+        EXPECT_EQ(state.warpTable(DownEnd, 0, 1), ti::warps()[0].down.x);
+        EXPECT_EQ(state.currentMap, 5);
+        EXPECT_EQ(trimmedRow(2, 62), "h1918-h1949, 10x10");
+    });
+    run();
+}
+
+// A stand-in for the emulator on PATH: it records its arguments and a copy of the image it
+// was given, as the image was when it started.
+class Emulator : public MapEditor {
+protected:
+    TempFolder bin;
+    std::string savedPath;
+
+    void SetUp() override {
+        MapEditor::SetUp();
+        savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        bin.write("NESticle",
+                  "#!/bin/sh\n"
+                  "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + bin / "args" + "\"\n"
+                  "cat -- \"$1\" > \"" + bin / "image" + "\"\n");
+        std::filesystem::permissions(bin / "NESticle", std::filesystem::perms::owner_all);
+        setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
+
+    void renameImage(const std::string& name) {
+        std::filesystem::rename(folder / kTestImageName, folder / name);
+        state.romFileName = name;
+    }
+};
+
+struct EmulatorCase {
+    const char* imageName;
+    const char* argument;
+};
+
+class EmulatorNames : public Emulator, public ::testing::WithParamInterface<EmulatorCase> {};
+
+TEST_P(EmulatorNames, GetsTheSavedImageAsOneArgumentAndEditingGoesOn) {
+    renameImage(GetParam().imageName);
+    int painted = (ti::mapTiles(5)[0] + 5) % 16;
+    for (int i = 0; i < painted; ++i) headless->key("+");
+    keys({" ", "N"});
+    expect([] { EXPECT_EQ(trimmedRow(1, 62), "Throne Room"); });
+    headless->key(kKeyRight);
+    expect([] { EXPECT_EQ(state.cursorX, 1); });
+    run();
+
+    EXPECT_EQ(bin.read("args"), std::string(GetParam().argument) + "\n");
+    ti::Bytes expected = original;
+    std::uint8_t& byte = expected[cellOffset(5, 0, 0)];
+    byte = static_cast<std::uint8_t>((byte & 0x0F) | (painted << 4));
+    std::string seen = bin.read("image");
+    EXPECT_EQ(ti::Bytes(seen.begin(), seen.end()), expected);
+    ASSERT_EQ(programRunLog().size(), 1u);
+    EXPECT_EQ(programRunLog()[0].program, "NESticle");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, EmulatorNames,
+                         ::testing::Values(EmulatorCase{"TEST.NES", "TEST.NES"},
+                                           EmulatorCase{"MY ROM.NES", "MY ROM.NES"},
+                                           EmulatorCase{"-X.NES", "./-X.NES"}));
+
+TEST_F(Emulator, MissingEmulatorIsReportedAndEditingGoesOn) {
+    setenv("PATH", TempFolder().path().c_str(), 1);
+    headless->key("N").key("Y");  // the error report's "Continue?"
+    expect([] {
+        EXPECT_EQ(reportedErrors(), std::vector<int>{53});
+        EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
+    });
+    headless->key(kKeyDown);
+    expect([] { EXPECT_EQ(state.cursorY, 1); });
+    run();
+    EXPECT_EQ(imageOnDisk(), original);
+}
+
+}  // namespace
+}  // namespace mapedit
