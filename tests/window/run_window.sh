@@ -5,14 +5,20 @@
 #   run_window.sh close      <probe> <close_window>   closing the window ends it with status 0
 #   run_window.sh no-display <program>                without a display: one line on stderr,
 #                                                     status 1
-# The first two expect to run under xvfb-run; the probe's own checks (window pixels against
-# the page) come back as "check ... ok" lines on its output.
+#   run_window.sh editor-keys  <mapedit> <make-test-image>
+#   run_window.sh editor-close <mapedit> <make-test-image> <close_window>
+#                             the editor on a demo image shows it, and ends with status 0 on
+#                             Esc or when its window is closed, the image untouched
+# All but no-display expect to run under xvfb-run; the probe's own checks (window pixels
+# against the page) come back as "check ... ok" lines on its output.
 set -u
 
-title="mapedit window probe"
 mode=$1
 program=$2
-closer=${3:-}
+case $mode in
+  editor-*) title=mapedit; maker=$3; closer=${4:-} ;;
+  *) title="mapedit window probe"; closer=${3:-} ;;
+esac
 work=$(mktemp -d)
 pid=
 cleanup() {
@@ -92,6 +98,7 @@ case $mode in
     xdotool key --window "$window" Up Down Left Right Prior Next Return Tab F1 Shift_L a Escape 2>"$work/xdotool"
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit status $status"
+    grep -qxF "quit through quitProgram" "$work/out" || fail "the program did not end through quitProgram"
     expect_checks_ok text-screen graphics palette palette-change scaled
     got=$(sed -n 's/^key //p' "$work/out" | tr '\n' ' ')
     want="0+H 0+P 0+K 0+M 0+I 0+Q 13 9 97 27 "
@@ -104,6 +111,7 @@ case $mode in
     "$closer" "$window" || fail "could not send the close request"
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
+    grep -qxF "quit through quitProgram" "$work/out" || fail "the close did not end the program through quitProgram"
     expect_checks_ok text-screen graphics
     grep -q '^key ' "$work/out" && fail "a key arrived although none was sent"
     ;;
@@ -120,6 +128,30 @@ case $mode in
       grep -q 'graphical session' "$work/err" || fail "DISPLAY $display: the line does not say what is missing"
       [ -s "$work/out" ] && fail "DISPLAY $display: unexpected output"
     done
+    ;;
+  editor-keys | editor-close)
+    "$maker" demo "$work/DEMO.NES" "$work/offset.dw" >/dev/null || fail "no demo image"
+    cp "$work/DEMO.NES" "$work/original.nes"
+    start "$work/DEMO.NES"
+    find_window
+    # Page on twice, and wait until the map is on the screen: a window that stays black
+    # would mean the page never reaches it.
+    xdotool key --window "$window" Next Next 2>"$work/xdotool"
+    shown=0
+    for _ in $(seq 50); do
+      import -window root "$work/screen.png" 2>/dev/null &&
+        [ "$(convert "$work/screen.png" -format '%[fx:mean>0.05]' info:)" = 1 ] && { shown=1; break; }
+      sleep 0.2
+    done
+    [ "$shown" = 1 ] || fail "the window stayed black"
+    if [ "$mode" = editor-keys ]; then
+      xdotool key --window "$window" Escape 2>>"$work/xdotool"
+    else
+      "$closer" "$window" || fail "could not send the close request"
+    fi
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    cmp -s "$work/DEMO.NES" "$work/original.nes" || fail "the image changed without a save"
     ;;
   *)
     echo "unknown mode $mode" >&2

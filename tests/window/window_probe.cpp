@@ -4,12 +4,16 @@
 //   check <name> ok | check <name> FAILED: <why>
 //   ready            (drawn and checked; keys are wanted now)
 //   key 0+H | key <decimal byte>
+//   quit through quitProgram
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/keyboard.h"
 #include "platform/page.h"
 #include "platform/process.h"
@@ -148,7 +152,30 @@ void echoKeys() {
     }
 }
 
+// The window backend as installed, plus a word when quitProgram shuts it down: the process
+// must end there, between two steps of the logic, and not from inside the window's event
+// loop (freeglut's own reaction to a close), which could cut a write in half.
+class QuitWitness final : public Backend {
+public:
+    explicit QuitWitness(WindowBackend& window) : window_(window) {}
+    void sleep(double seconds) override { window_.sleep(seconds); }
+    double now() override { return window_.now(); }
+    bool quitRequested() override { return window_.quitRequested(); }
+    void playTune(const Tune& tune) override { window_.playTune(tune); }
+    void shutdown() override {
+        // Time enough for an exit from the window's side to win, if there were one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        say("quit through quitProgram");
+        window_.shutdown();
+    }
+
+private:
+    WindowBackend& window_;
+};
+
 void probe(WindowBackend& window) {
+    static QuitWitness witness(window);
+    installBackend(witness);
     checkTextScreen(window);
     checkGraphicsScreen(window);
     say("ready");
