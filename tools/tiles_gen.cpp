@@ -6,6 +6,7 @@
 // The preview sheet is drawn from the file just written (decoding its planar pictures), so
 // it shows what the editor will load: every picture enlarged, roofed cells as the map view
 // shades them, and each terrain picture tiled as the overworld shows it.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -122,9 +123,11 @@ std::vector<std::uint8_t> memoryImage(const Pictures& pictures) {
     for (int t = 0; t < kTerrainCount; ++t) putPlanar(data, terrainElement(t), pictures.terrain[t]);
     const auto length = static_cast<std::uint16_t>(data.size());
     // Marker, then segment and offset (0: the editor ignores them), then the length.
-    std::vector<std::uint8_t> file = {0xFD, 0, 0, 0, 0, static_cast<std::uint8_t>(length & 0xFF),
-                                      static_cast<std::uint8_t>(length >> 8)};
-    file.insert(file.end(), data.begin(), data.end());
+    std::vector<std::uint8_t> file(7 + data.size(), 0);
+    file[0] = 0xFD;
+    file[5] = static_cast<std::uint8_t>(length & 0xFF);
+    file[6] = static_cast<std::uint8_t>(length >> 8);
+    std::copy(data.begin(), data.end(), file.begin() + 7);
     return file;
 }
 
