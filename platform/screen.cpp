@@ -329,16 +329,22 @@ void blitImage(int x, int y, std::span<const std::int16_t> picture, BlitMode mod
         long long py = y + row;
         if (py < 0 || py >= pageHeight) continue;
         long long rowStart = row * 4 * rowBytes;
-        for (long long column = 0; column < width; ++column) {
-            long long px = x + column;
-            if (px < 0 || px >= kPageWidth) continue;
-            long long byteInPlane = column / 8;
-            int bit = 0x80 >> (column % 8);
-            std::uint8_t value = 0;
-            for (int plane = 0; plane < 4; ++plane)
-                if (byteAt(rowStart + plane * rowBytes + byteInPlane) & bit) value |= static_cast<std::uint8_t>(1 << plane);
-            std::uint8_t& out = page.pixels[static_cast<std::size_t>(py * kPageWidth + px)];
-            out = mode == BlitMode::Or ? static_cast<std::uint8_t>(out | value) : value;
+        std::uint8_t* out = &page.pixels[static_cast<std::size_t>(py * kPageWidth)];
+        // Columns off the page are skipped a byte (eight pixels) at a time.
+        long long firstByte = std::max(0LL, -static_cast<long long>(x) / 8 - 1);
+        long long lastByte = std::min(rowBytes - 1, (kPageWidth - 1 - static_cast<long long>(x)) / 8 + 1);
+        for (long long b = firstByte; b <= lastByte; ++b) {
+            std::uint8_t planes[4];
+            for (int plane = 0; plane < 4; ++plane) planes[plane] = byteAt(rowStart + plane * rowBytes + b);
+            for (int bit = 0; bit < 8; ++bit) {
+                long long column = b * 8 + bit;
+                long long px = x + column;
+                if (column >= width || px < 0 || px >= kPageWidth) continue;
+                int mask = 0x80 >> bit;
+                auto value = static_cast<std::uint8_t>(((planes[0] & mask) ? 1 : 0) | ((planes[1] & mask) ? 2 : 0) |
+                                                       ((planes[2] & mask) ? 4 : 0) | ((planes[3] & mask) ? 8 : 0));
+                out[px] = mode == BlitMode::Or ? static_cast<std::uint8_t>(out[px] | value) : value;
+            }
         }
     }
     markChanged(page);

@@ -132,6 +132,12 @@ TEST_F(FilesTest, FailuresAreReportedAndHaveNoEffect) {
          RuntimeError::BadRecordNumber},
         {"write past what a file can hold",
          [](FilesTest& t) { writeStringAt(t.open("data.bin"), 0x7FFFFFFFFFFFFFFF, "no"); }, RuntimeError::BadRecordNumber},
+        {"no number left",
+         [](FilesTest& t) {
+             for (int number = 1; number <= 255; ++number) openBinaryFile(t.folder / "data.bin", number);
+             EXPECT_EQ(availableFileNumber(), 0);
+         },
+         RuntimeError::TooManyFiles},
         {"delete a missing file", [](FilesTest& t) { deleteFiles(t.folder / "missing"); }, RuntimeError::FileNotFound},
         {"delete a folder", [](FilesTest& t) { deleteFiles(t.folder / "folder"); }, RuntimeError::PathFileAccessError},
     };

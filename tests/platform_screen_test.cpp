@@ -310,6 +310,9 @@ TEST_F(ScreenTest, BlitClipsAtTheEdgesOfThePage) {
     blitImage(-4, 20, picture);
     blitImage(0, 479, picture);
     blitImage(0, -1, picture);
+    blitImage(INT_MIN, 30, picture);
+    blitImage(INT_MAX, 30, picture);
+    blitImage(30, INT_MIN, picture);
     EXPECT_EQ(rowOfPixels(636, 10, 4), (std::vector<int>{7, 3, 5, 1}));
     EXPECT_EQ(rowOfPixels(0, 11, 4), (std::vector<int>{0, 0, 0, 0})) << "nothing wraps onto the next row";
     EXPECT_EQ(rowOfPixels(0, 20, 4), (std::vector<int>{6, 2, 4, 0}));
