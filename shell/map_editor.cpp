@@ -89,14 +89,17 @@ void paintCursorCell() {
     drawMapCell(state.cursorX, state.cursorY);
 }
 
+// Steps one cell along one axis, wrapping inside the map on that axis alone.
+void stepWrapped(int& position, int step, int largest) {
+    position += step;
+    if (position < 0) position = largest;
+    if (position > largest) position = 0;
+}
+
 void moveCursor(int dx, int dy) {
     drawMapCell(state.cursorX, state.cursorY);
-    state.cursorX += dx;
-    state.cursorY += dy;
-    if (state.cursorX < 0) state.cursorX = state.mapExtent(0);
-    if (state.cursorX > state.mapExtent(0)) state.cursorX = 0;
-    if (state.cursorY < 0) state.cursorY = state.mapExtent(1);
-    if (state.cursorY > state.mapExtent(1)) state.cursorY = 0;
+    if (dx != 0) stepWrapped(state.cursorX, dx, state.mapExtent(0));
+    if (dy != 0) stepWrapped(state.cursorY, dy, state.mapExtent(1));
     applyHalfRule();
     if (state.drawMode != 0) paintCursorCell();
 }
@@ -131,11 +134,18 @@ std::string emulatorArgument(const std::string& imageName) {
     return imageName.starts_with('-') ? "./" + imageName : imageName;
 }
 
+// Shows the current map again. The map number stays, but loadMap may fall back to the throne
+// room (the overworld without its row-length file), so the cursor is brought inside.
+void reloadCurrentMap() {
+    loadMap(state.currentMap);
+    clampCursor();
+}
+
 void rebuildScreen() {
     selectScreenMode(ScreenMode::Graphics);
     loadTileImages();
     setPalette();
-    loadMap(state.currentMap);
+    reloadCurrentMap();
     drawMapKeyHelp();
 }
 
@@ -186,7 +196,7 @@ void handleKey(const std::string& key) {
         storeCurrentMap(state.currentMap);
         saveMapBlock();
     } else if (key == "R") {
-        loadMap(state.currentMap);
+        reloadCurrentMap();
     } else if (key == kKeyPageUp) {
         stepMap(0);
         changeMapShown();
@@ -216,7 +226,7 @@ void handleKey(const std::string& key) {
         openRomFile();
         clearScreen();
         loadSpecialTables();
-        loadMap(state.currentMap);
+        reloadCurrentMap();
         drawMapKeyHelp();
     } else if (key == "D") {
         selectScreenMode(ScreenMode::Text);

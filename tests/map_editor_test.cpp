@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/inspect.h"
 #include "platform/keyboard.h"
+#include "platform/screen.h"
 #include "shell/map_editor.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
@@ -148,6 +149,7 @@ TEST_F(MapEditor, DrawModePaintsAtOnceAndOnEveryMoveUntilSwitchedOff) {
     expect([] {
         EXPECT_EQ(state.drawMode, -1);
         EXPECT_EQ(state.mapTiles(0, 0), 3);
+        EXPECT_EQ(pixelAt(0, 0), 2);  // draw mode's box
     });
     keys({kKeyRight, kKeyDown});
     expect([] {
@@ -158,7 +160,6 @@ TEST_F(MapEditor, DrawModePaintsAtOnceAndOnEveryMoveUntilSwitchedOff) {
     headless->key(kTab);
     expect([] {
         EXPECT_EQ(state.drawMode, 0);
-        // The box left on the cell when draw mode goes off is white, not draw mode's colour 2.
         EXPECT_EQ(pixelAt(16, 16), 15);
     });
     headless->key(kKeyRight);
@@ -269,6 +270,40 @@ TEST_F(MapEditor, PageDownFromANumberBeyondTheTourGoesToTheOverworld) {
     run();
 }
 
+TEST_F(MapEditor, LowerHalfOfCavePaintTilesWrapsOnItself) {
+    const int cave = 15;
+    Cell lower = cellInHalf(cave, false);
+    goToPage(cave);
+    keys(movesTo(lower.x, lower.y));
+    headless->key("-");
+    expect([] { EXPECT_EQ(state.paintTile, 7); });
+    headless->key("+");
+    expect([] { EXPECT_EQ(state.paintTile, 0); });
+    run();
+}
+
+TEST_F(MapEditor, EnterTakesTheExactTileWithoutTheHalfRule) {
+    const int cave = 15;
+    Cell upper = cellInHalf(cave, true);
+    goToPage(cave);
+    keys(movesTo(upper.x, upper.y));
+    headless->key(kEnter);
+    expect([&] { EXPECT_EQ(state.paintTile, upper.tile); });
+    run();
+}
+
+TEST_F(MapEditor, RebuildingTheDisplayKeepsAKeyPressedDuringThePause) {
+    headless->key("D");
+    expect([] { EXPECT_EQ(currentScreenMode(), ScreenMode::Text); });
+    headless->key(kKeyRight);  // pressed during the pause, handled after the rebuild
+    expect([] {
+        EXPECT_EQ(currentScreenMode(), ScreenMode::Graphics);
+        EXPECT_EQ(state.cursorX, 1);
+        EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
+    });
+    run();
+}
+
 struct PagePromptCase {
     const char* typed;
     int shown;         // currentMap afterwards
@@ -280,7 +315,7 @@ class PagePrompt : public MapEditor, public ::testing::WithParamInterface<PagePr
 
 TEST_P(PagePrompt, ShowsTheMapOrRefusesTheNumber) {
     const PagePromptCase& c = GetParam();
-    headless->key("P");
+    keys({kKeyRight, kKeyRight, "P"});
     expect([] { EXPECT_EQ(trimmedRow(1), "Page?"); });
     headless->type(c.typed).key(kEnter);
     if (c.redo) {
@@ -289,11 +324,12 @@ TEST_P(PagePrompt, ShowsTheMapOrRefusesTheNumber) {
     }
     if (c.refused) {
         expect([] { EXPECT_NE(trimmedRow(2).find("Invalid Page!"), std::string::npos); });
-        headless->key("x");  // consumed by the refusal, does nothing else
+        headless->key(kKeyDown);  // consumed by the refusal: the cursor does not move
     }
     expect([&] {
         EXPECT_EQ(state.currentMap, c.shown);
-        EXPECT_EQ(state.cursorX, 0);
+        EXPECT_EQ(state.cursorX, 2);
+        EXPECT_EQ(state.cursorY, 0);
     });
     run();
 }
@@ -391,6 +427,16 @@ INSTANTIATE_TEST_SUITE_P(Names, EmulatorNames,
                          ::testing::Values(EmulatorCase{"TEST.NES", "TEST.NES"},
                                            EmulatorCase{"MY ROM.NES", "MY ROM.NES"},
                                            EmulatorCase{"-X.NES", "./-X.NES"}));
+
+TEST_F(Emulator, OnTheNullMapTheStoreIsRefusedButTheBlockIsSavedAndTheEmulatorRuns) {
+    goToPage(0);
+    keys({"+", " ", "N"});
+    expect([&] { EXPECT_EQ(errorTunes(), 1); });
+    run();
+    std::string seen = bin.read("image");
+    EXPECT_EQ(ti::Bytes(seen.begin(), seen.end()), original);
+    EXPECT_EQ(imageOnDisk(), original);
+}
 
 TEST_F(Emulator, MissingEmulatorIsReportedAndEditingGoesOn) {
     setenv("PATH", TempFolder().path().c_str(), 1);
