@@ -96,26 +96,27 @@ bool sameBytes(int first, int second) {
 
 }  // namespace
 
-bool copyFileExact(std::string_view from, std::string_view to) {
+CopyResult copyFileExact(std::string_view from, std::string_view to) {
     const std::string source = resolveFileName(from);
     // The folder of the new name is looked up as every name is, so the copy lands where the
     // later opening of that name finds it; a file that already answers to it is never replaced.
     const std::string target = resolveFileName(to);
-    if (target.empty()) return false;
+    if (target.empty()) return CopyResult::Failed;
 
     Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (!in.valid()) return false;
+    if (!in.valid()) return CopyResult::Failed;
     struct stat sourceInfo {};
-    if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) return false;
+    if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) return CopyResult::Failed;
 
     Descriptor out{::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
-    if (!out.valid()) return false;  // nothing was made, so nothing to remove
+    // Nothing was made, so nothing to remove.
+    if (!out.valid()) return errno == EEXIST ? CopyResult::TargetExists : CopyResult::Failed;
 
     bool made = copyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0;
     made = made && sameBytes(in.get(), out.get());
     made = out.close() && made;
     if (!made) ::unlink(target.c_str());
-    return made;
+    return made ? CopyResult::Made : CopyResult::Failed;
 }
 
 bool deleteFileIfEmpty(std::string_view name) {

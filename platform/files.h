@@ -29,10 +29,11 @@ void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements
 
 // Makes `to` a new file holding exactly the bytes of `from`: the new file is created
 // exclusively (an existing file is never overwritten), written in full and read back against
-// the source. On any failure what was made is removed again and the result is false. Both
+// the source. On any failure what was made is removed again. Both
 // names are taken literally (never a pattern, never read by a command interpreter) and looked
 // up as every other name is. Reports nothing; the caller says what went wrong.
-bool copyFileExact(std::string_view from, std::string_view to);
+enum class CopyResult { Made, TargetExists, Failed };
+CopyResult copyFileExact(std::string_view from, std::string_view to);
 // Deletes the file (as deleteFiles does) only if it exists and holds no byte at that moment;
 // true when it was deleted.
 bool deleteFileIfEmpty(std::string_view name);

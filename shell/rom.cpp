@@ -45,8 +45,10 @@ void printBlankLines(int count) {
 
 // Asks for an existing image until a verified copy of it stands under `newName`; then the
 // map block is read from the source, which holds the same bytes. `newName` is taken by value:
-// romFileName holds each source's name meanwhile.
-void createFromExisting(std::string newName) {
+// romFileName holds each source's name meanwhile. False when a file has come to stand under
+// the new name meanwhile (or could not be opened in the first place): no copy can ever be
+// made there, so the caller asks for a name again instead of asking for sources forever.
+bool createFromExisting(std::string newName) {
     for (;;) {
         state.romFileName = promptFileName("Enter EXISTING DW file:", "NES", kDefaultImage);
         openBinaryFile(state.romFileName, state.romFileNumber);
@@ -60,16 +62,21 @@ void createFromExisting(std::string newName) {
         checkRomSignature();
         // Going on with a name whose file was never made would lose every later save, so a
         // failed copy asks for the source again.
-        if (!copyFileExact(state.romFileName, newName)) {
+        const CopyResult copy = copyFileExact(state.romFileName, newName);
+        if (copy != CopyResult::Made) {
             closeAllFiles();
             printBlankLines(3);
+            if (copy == CopyResult::TargetExists) {
+                printText("The copy could not be made: " + newName + " already exists.", kEndLine);
+                return false;
+            }
             printText("The copy could not be made.", kEndLine);
             continue;
         }
         state.romFileName = newName;
         readMapBlock();
         closeAllFiles();
-        return;
+        return true;
     }
 }
 
@@ -102,10 +109,7 @@ void openRomFile() {
         // The open above made the file if it was missing; only that empty file goes again.
         // A file that reads as empty only because it could not be read is never removed.
         deleteFileIfEmpty(state.romFileName);
-        if (create == 1) {
-            createFromExisting(state.romFileName);
-            return;
-        }
+        if (create == 1 && createFromExisting(state.romFileName)) return;
     }
 }
 

@@ -343,6 +343,27 @@ TEST(OpenRomFile, RemovesTheFileItMadeOnlyWhileItIsStillEmpty) {
     EXPECT_EQ(state.romFileName, "game.NES");
 }
 
+TEST(OpenRomFile, ANewNameTakenMeanwhileIsSaidAndTheNameAskedForAgain) {
+    WorkingFolder folder;
+    put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
+    HeadlessBackend& headless = freshStart();
+    // Something fills the file while the question is on the screen, so it stays, and no
+    // source could ever be copied under its name.
+    headless.check([&] { folder.write("NEW.NES", "written meanwhile"); });
+    headless.key("y").type("game").key(kEnter);
+    headless.check([&] {
+        const int refusal = rowReading("The copy could not be made: NEW.NES already exists.");
+        ASSERT_NE(refusal, 0);
+        EXPECT_EQ(rowText(refusal + 1), "File Name:________.NES");
+    });
+    headless.type("game").key(kEnter);
+    state.commandLine = "new";
+    openRomFile();
+    EXPECT_TRUE(headless.scriptDone());
+    EXPECT_EQ(folder.read("NEW.NES"), "written meanwhile");
+    EXPECT_EQ(state.romFileName, "game.NES");
+}
+
 // --- The copy itself ---------------------------------------------------------------------------
 
 TEST(CopyFileExact, CopiesEveryByteAndNeverReplacesOrLeavesAPartialFile) {
@@ -354,25 +375,26 @@ TEST(CopyFileExact, CopiesEveryByteAndNeverReplacesOrLeavesAPartialFile) {
     put(folder, "THERE.NES", Bytes{1, 2, 3});
     fs::create_directory(folder / "FOLDER.NES");
 
+    using enum CopyResult;
     const struct {
         const char* from;
         const char* to;
-        bool made;
+        CopyResult result;
     } cases[] = {
-        {"SRC.NES", "COPY.NES", true},
-        {"src.nes", "Copy *.NES", true},  // looked up without case; no pattern
-        {"SRC.NES", "THERE.NES", false},
-        {"SRC.NES", "there.nes", false},  // answers to an existing file
-        {"MISSING.NES", "NONE.NES", false},
-        {"FOLDER.NES", "NONE.NES", false},
-        {"SRC.NES", "NO/SUCH/FOLDER.NES", false},
+        {"SRC.NES", "COPY.NES", Made},
+        {"src.nes", "Copy *.NES", Made},  // looked up without case; no pattern
+        {"SRC.NES", "THERE.NES", TargetExists},
+        {"SRC.NES", "there.nes", TargetExists},  // answers to an existing file
+        {"MISSING.NES", "NONE.NES", Failed},
+        {"FOLDER.NES", "NONE.NES", Failed},
+        {"SRC.NES", "NO/SUCH/FOLDER.NES", Failed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
         const bool existed = folder.exists(c.to);
         const Bytes before = fileBytes(folder, c.to);
-        EXPECT_EQ(copyFileExact(c.from, c.to), c.made);
-        if (c.made) {
+        EXPECT_EQ(copyFileExact(c.from, c.to), c.result);
+        if (c.result == Made) {
             EXPECT_EQ(fileBytes(folder, c.to), source);
         } else if (existed) {
             EXPECT_EQ(fileBytes(folder, c.to), before);
@@ -395,7 +417,7 @@ TEST(CopyFileExactDeathTest, AWriteThatFailsHalfWayLeavesNoCopy) {
             rlimit limit{};
             limit.rlim_cur = limit.rlim_max = 20000;
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            const bool made = copyFileExact("SRC.NES", "COPY.NES");
+            const bool made = copyFileExact("SRC.NES", "COPY.NES") == CopyResult::Made;
             std::exit(made ? 1 : folder.exists("COPY.NES") ? 2 : 0);
         },
         ::testing::ExitedWithCode(0), "");
