@@ -1,6 +1,7 @@
 #include "platform/inspect.h"
 
 #include "platform/files.h"
+#include "platform/music_macro.h"
 #include "platform/screen_internal.h"
 
 namespace mapedit {
@@ -11,6 +12,8 @@ void resetPlatform() {
     screen_detail::resetScreen();
     clearProgramRunLog();
     clearRuntimeErrorLog();
+    // The macro language keeps octave, tempo and modes from one tune to the next.
+    playTuneSettings() = {};
 }
 
 }  // namespace mapedit

@@ -20,7 +20,8 @@ std::vector<ProgramRun> programRunLog();
 std::vector<RuntimeError> runtimeErrorLog();
 
 // Text screen, default palette and colours, cursor at 1,1 and hidden; every file closed; the
-// key queue emptied; both logs cleared. The backend stays as installed.
+// key queue emptied; both logs cleared; the music settings back to their defaults. The
+// backend stays as installed.
 void resetPlatform();
 
 // The pieces of resetPlatform, for a test that wants only one of them.
