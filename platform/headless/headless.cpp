@@ -23,12 +23,7 @@ void reportStuckAndAbort(double waited) {
     if (!errors.empty())
         std::fprintf(stderr, "last error reported: %d (%s)\n", static_cast<int>(errors.back()),
                      std::string(runtimeErrorMessage(errors.back())).c_str());
-    std::fprintf(stderr, "screen:\n");
-    for (int row = 1; row <= screenRows(); ++row) {
-        std::string text = screenRowText(row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        if (!text.empty()) std::fprintf(stderr, "%2d|%s\n", row, text.c_str());
-    }
+    std::fprintf(stderr, "screen:\n%s", screenDump().c_str());
     std::fflush(stderr);
     std::abort();
 }
@@ -128,6 +123,19 @@ std::string screenRowText(int row) {
     std::lock_guard guard(page.lock);
     if (row < 1 || row > 30) return {};
     return std::string(page.text.begin() + (row - 1) * kTextColumns, page.text.begin() + row * kTextColumns);
+}
+
+std::string screenDump() {
+    std::string dump;
+    for (int row = 1; row <= screenRows(); ++row) {
+        std::string text = screenRowText(row);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (text.empty()) continue;
+        char number[16];
+        std::snprintf(number, sizeof number, "%2d|", row);
+        dump += number + text + "\n";
+    }
+    return dump;
 }
 
 std::uint8_t pixelAt(int x, int y) {

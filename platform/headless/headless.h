@@ -73,6 +73,8 @@ HeadlessBackend& resetHeadlessPlatform();
 
 // Row `row` (1-based) of the characters last printed, 80 characters.
 std::string screenRowText(int row);
+// The rows that hold text, each as "NN|text", for a message about a stuck or failed run.
+std::string screenDump();
 std::uint8_t pixelAt(int x, int y);
 // Pixels of that colour index in the rectangle (corners inclusive, any order, clipped).
 int countPixels(int colour, int x1, int y1, int x2, int y2);

@@ -22,12 +22,8 @@ bool errorReportWaiting() {
 }
 
 [[noreturn]] void abortStuck() {
-    std::fprintf(stderr, "editor_reset: the key script ran out and the program kept waiting for a key.\nscreen:\n");
-    for (int row = 1; row <= screenRows(); ++row) {
-        std::string text = screenRowText(row);
-        text.erase(text.find_last_not_of(' ') + 1);
-        if (!text.empty()) std::fprintf(stderr, "%2d|%s\n", row, text.c_str());
-    }
+    std::fprintf(stderr, "editor_reset: the key script ran out and the program kept waiting for a key.\nscreen:\n%s",
+                 screenDump().c_str());
     std::fflush(stderr);
     std::abort();
 }
