@@ -56,6 +56,7 @@ void BM_PresentFrame(benchmark::State& state) {
         glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
         glutInitWindowSize(kPageWidth, kPageHeight);
         glutCreateWindow("window_bench");
+        glutDisplayFunc([] {});  // frames are drawn by the benchmark loop
         glewInit();
         renderer.create();
         glutMainLoopEvent();
