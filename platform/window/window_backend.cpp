@@ -68,12 +68,15 @@ WindowBackend::~WindowBackend() = default;
 
 void WindowBackend::sleep(double seconds) {
     if (seconds <= 0) return;
-    if (seconds > kPollPauseSeconds) {
+    auto somethingToSee = [this] { return quit_.load() || keyQueued(); };
+    std::unique_lock lock(mutex_);
+    // A pause with a key already waiting is not a wait for one: it lasts as asked.
+    if (seconds > kPollPauseSeconds || somethingToSee()) {
+        lock.unlock();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         return;
     }
-    std::unique_lock lock(mutex_);
-    woken_.wait_for(lock, kLongestPollPause, [this] { return quit_.load() || keyQueued(); });
+    woken_.wait_for(lock, kLongestPollPause, somethingToSee);
 }
 
 double WindowBackend::now() {
