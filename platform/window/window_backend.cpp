@@ -110,6 +110,7 @@ void WindowBackend::shutdown() {
 void WindowBackend::openAudio() { audioOpen_ = player_->open(); }
 
 void WindowBackend::openWindow(const std::string& programPath, const std::string& title) {
+    openWindowBackend = this;
     windowThread_ = std::this_thread::get_id();
     // glutInit sees the program's name only: the command line is the image's name, and none
     // of it may be taken as an X option.
@@ -127,7 +128,6 @@ void WindowBackend::openWindow(const std::string& programPath, const std::string
     glewInit();
     renderer_.create();
 
-    openWindowBackend = this;
     glutDisplayFunc(displayCallback);
     glutReshapeFunc(reshapeCallback);
     glutCloseFunc(closeCallback);
