@@ -1,6 +1,7 @@
 // Making a map current (names, labels, grids, the overworld and its side file) and storing the
 // edited grid back into the map block; the golden pictures of whole maps.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "platform/page.h"
 #include "platform/screen.h"
 #include "shell/map_table.h"
+#include "shell/map_view.h"
 #include "shell/maps.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
@@ -140,30 +142,65 @@ TEST_F(MapLoading, EveryMapShowsItsNameAndByteRangeAndFillsTheGridsOnBothRelease
     }
 }
 
-TEST_F(MapLoading, TheOverworldComesFromTheImageWithItsMarksAndTheMapCursor) {
-    state.cursorX = 37;
-    state.cursorY = 81;
-    state.mapExtent(0) = 9;  // a small map was shown before
-    state.mapExtent(1) = 9;
-    show(1);
-
-    EXPECT_EQ(state.mapKind, Overworld);
-    EXPECT_EQ(state.mapExtent(0), 119);
-    EXPECT_EQ(state.mapExtent(1), 119);
-    EXPECT_EQ(state.worldCursorX, 37);
-    EXPECT_EQ(state.worldCursorY, 81);
-    int wrong = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 120; ++x) wrong += state.mapTiles(x, y) != ti::overworld()[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-    EXPECT_EQ(wrong, 0);
-    int chestsShown = 0, chestsOfMap1 = 0;
-    for (const ti::Chest& c : ti::chests()) {
-        if (c.map != 1) continue;
-        ++chestsOfMap1;
-        chestsShown += state.specialMarks(c.x, c.y) == TreasureMark;
+// What the marks of map 1 should be after a build over the whole grid: the chests, then the
+// down ends and the up ends from link 50 down, each write replacing what the cell held.
+std::map<std::pair<int, int>, int> overworldMarks() {
+    std::map<std::pair<int, int>, int> marks;
+    for (const ti::Chest& c : ti::chests())
+        if (c.map == 1) marks[{c.x, c.y}] = TreasureMark;
+    for (int k = ti::kWarpCount - 1; k >= 0; --k) {
+        const ti::WarpEnd& end = ti::warps()[static_cast<std::size_t>(k)].down;
+        if (end.map == 1) marks[{end.x, end.y}] = 65 + k;
     }
-    EXPECT_EQ(chestsShown, chestsOfMap1);
-    for (int row = 3; row <= 30; ++row) EXPECT_EQ(rightOf(row, 1), "") << "the screen was cleared; row " << row;
+    for (int k = ti::kWarpCount - 1; k >= 0; --k) {
+        const ti::WarpEnd& end = ti::warps()[static_cast<std::size_t>(k)].up;
+        if (end.map == 1) marks[{end.x, end.y}] = 129 + k;
+    }
+    return marks;
+}
+
+TEST_F(MapLoading, TheOverworldComesFromTheImageWithItsMarksAndTheMapCursor) {
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        SCOPED_TRACE("release " + std::to_string(version));
+        openImage(version);
+        state.cursorX = 37;
+        state.cursorY = 81;
+        state.mapExtent(0) = 9;  // a small map was shown before
+        state.mapExtent(1) = 9;
+        // A stale overlay everywhere: a build over the small extent would leave it beyond
+        // (0..9, 0..9).
+        state.specialMarks.fill(99);
+        show(1);
+
+        EXPECT_EQ(state.mapKind, Overworld);
+        EXPECT_EQ(state.mapExtent(0), 119);
+        EXPECT_EQ(state.mapExtent(1), 119);
+        EXPECT_EQ(state.worldCursorX, 37);
+        EXPECT_EQ(state.worldCursorY, 81);
+        int wrong = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) wrong += state.mapTiles(x, y) != ti::overworld()[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        EXPECT_EQ(wrong, 0);
+        int chestsShown = 0, chestsOfMap1 = 0;
+        for (const ti::Chest& c : ti::chests()) {
+            if (c.map != 1) continue;
+            ++chestsOfMap1;
+            chestsShown += state.specialMarks(c.x, c.y) == TreasureMark;
+        }
+        EXPECT_EQ(chestsShown, chestsOfMap1);
+
+        const std::map<std::pair<int, int>, int> expected = overworldMarks();
+        int warpEnds = 0;
+        for (const auto& [cell, mark] : expected) warpEnds += mark > 64;
+        ASSERT_GT(warpEnds, 0) << "the test image puts warp ends on map 1";
+        for (int y = 0; y < 120; ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const auto found = expected.find({x, y});
+                ASSERT_EQ(state.specialMarks(x, y), found == expected.end() ? 0 : found->second) << x << "," << y;
+            }
+        }
+        for (int row = 3; row <= 30; ++row) EXPECT_EQ(rightOf(row, 1), "") << "the screen was cleared; row " << row;
+    }
 }
 
 TEST_F(MapLoading, WithoutTheRowLengthFileTheThroneRoomIsShownInstead) {
@@ -224,8 +261,11 @@ TEST_F(MapLoading, StoringAnEditChangesOnlyItsNibble) {
         int firstByte, lastByte;  // 1-based mapBlock indexes the change must fall in
     };
     const std::vector<Case> cases = {
-        // Map 8's roof layer lies on the tiles of maps 12 to 17.
+        // Map 8's roof layer lies on the tiles of maps 12 to 17: these land on a cave (15), a
+        // shrine (12) and the last cave (17).
         {"roof toggle on map 8", 8, 13, 21, true, 3381 - 192, 3830 - 192},
+        {"roof toggle on map 8 over a shrine", 8, 5, 1, true, 3381 - 192, 3430 - 192},
+        {"roof toggle on map 8 over the last cave", 8, 21, 26, true, 3781 - 192, 3830 - 192},
         {"roof toggle on map 11", 11, 29, 29, true, 4930 - 192, 4930 - 192},
         {"tile painted on map 5", 5, 3, 4, false, 1043 - 192, 1092 - 192},
         {"tile painted on map 25", 25, 13, 11, false, 4717 - 192, 4800 - 192},
@@ -253,7 +293,60 @@ TEST_F(MapLoading, StoringAnEditChangesOnlyItsNibble) {
         const int nibble = c.x % 2 == 0 ? difference >> 4 : difference;
         EXPECT_EQ(difference & (c.x % 2 == 0 ? 0x0F : 0xF0), 0) << "the other cell of the byte is untouched";
         EXPECT_EQ(nibble, c.roof ? 8 : 5);
+
+        if (c.roof && c.map == 8) {
+            // The toggled nibble is a tile of a shrine or cave map, now 8 away from what it
+            // was; that map shows it with the same picture.
+            const int index = changed[0] - 1;  // 0-based, as the builder counts
+            int holder = -1;
+            for (int m = 12; m <= 17; ++m) {
+                const ti::MapPlace p = ti::mapPlace(m);
+                if (index >= p.blockIndex && index < p.blockIndex + p.width * p.height / 2) holder = m;
+            }
+            ASSERT_NE(holder, -1) << "byte " << changed[0] << " lies on no shrine or cave";
+            const ti::MapPlace place = ti::mapPlace(holder);
+            const int offset = index - place.blockIndex;
+            const int tx = 2 * (offset % (place.width / 2)) + (difference & 0xF0 ? 0 : 1);
+            const int ty = offset / (place.width / 2);
+            int tileBefore = ti::mapTiles(holder)[static_cast<std::size_t>(ty * place.width + tx)];
+            show(holder);
+            int tileAfter = state.mapTiles(tx, ty);
+            SCOPED_TRACE("map " + std::to_string(holder) + ", tile " + std::to_string(tx) + "," + std::to_string(ty));
+            EXPECT_EQ(tileAfter, tileBefore ^ 8);
+            tileToPicture(tileBefore);
+            tileToPicture(tileAfter);
+            EXPECT_EQ(tileAfter, tileBefore) << "the same picture";
+        }
     }
+}
+
+// Painting a shrine's tiles each within its half (0 to 7, 8 to 15) keeps bit 3 of every
+// nibble, which is all that a roofed town reads from the bytes it shares with the shrine.
+TEST_F(MapLoading, StoringAShrineLeavesTheRoofedCellsOfMap8AsTheyWere) {
+    show(8);
+    std::vector<bool> roofedBefore;
+    std::vector<int> roofsBefore;
+    for (int y = 0; y <= 29; ++y)
+        for (int x = 0; x <= 29; ++x) {
+            roofedBefore.push_back(state.roofLayer(x, y) >= 8);
+            roofsBefore.push_back(state.roofLayer(x, y));
+        }
+
+    show(12);
+    for (int y = 0; y <= 9; ++y)
+        for (int x = 0; x <= 9; ++x) state.mapTiles(x, y) ^= 5;
+    storeCurrentMap(12);
+
+    show(8);
+    std::vector<bool> roofedAfter;
+    int roofsChanged = 0;
+    for (int y = 0; y <= 29; ++y)
+        for (int x = 0; x <= 29; ++x) {
+            roofedAfter.push_back(state.roofLayer(x, y) >= 8);
+            roofsChanged += state.roofLayer(x, y) != roofsBefore[static_cast<std::size_t>(30 * y + x)];
+        }
+    EXPECT_EQ(roofsChanged, 100) << "every nibble of the shrine is one of map 8's roof nibbles";
+    EXPECT_EQ(roofedAfter, roofedBefore);
 }
 
 TEST_F(MapLoading, MapsWithoutAPlaceInTheBlockAreNeverStored) {

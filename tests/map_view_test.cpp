@@ -1,4 +1,5 @@
 // Drawing town, castle, shrine and cave maps: which picture a tile gets, roofs, marks, extent.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -209,10 +210,76 @@ TEST_F(MapView, MarksAreTwoPixelFramesWithTheLinkLetterInItsHalf) {
         const std::string row = screenRowText(y + 1);
         if (c.letter != 0) {
             EXPECT_EQ(row[static_cast<std::size_t>(2 * x + c.side - 1)], c.letter);
+            EXPECT_EQ(cursorRow(), y + 1) << "the text cursor stays on the letter's row";
+            EXPECT_EQ(cursorColumn(), 2 * x + c.side + 1) << "right of the letter";
             EXPECT_EQ(row[static_cast<std::size_t>(2 * x + (3 - c.side) - 1)], ' ');
             EXPECT_GT(countPixels(15, px + letterFrom, py, px + letterFrom + 7, py + 15), 0) << "the letter is drawn";
         } else {
             EXPECT_EQ(row, std::string(80, ' '));
+        }
+    }
+}
+
+// 4x4 terrain pictures of our own, in the colours of the 16x16 ones.
+using Terrain = std::array<std::uint8_t, 16>;
+Terrain terrainPicture(int t) {
+    const Cell source = syntheticPicture(20 + t);
+    Terrain picture{};
+    std::copy_n(source.begin(), 16, picture.begin());
+    return picture;
+}
+
+void storeTerrain(int t) {
+    const Terrain picture = terrainPicture(t);
+    std::vector<std::uint8_t> bytes = {4, 0, 4, 0};
+    for (int j = 0; j < 4; ++j) {
+        for (int plane = 0; plane < 4; ++plane) {
+            std::uint8_t byte = 0;
+            for (int i = 0; i < 4; ++i)
+                if (picture[static_cast<std::size_t>(4 * j + i)] >> plane & 1) byte |= static_cast<std::uint8_t>(0x80 >> i);
+            bytes.push_back(byte);
+        }
+    }
+    for (std::size_t k = 0; k < bytes.size(); k += 2)
+        state.tileImages(terrainElement(t) + static_cast<int>(k / 2)) = static_cast<std::int16_t>(bytes[k] | bytes[k + 1] << 8);
+}
+
+Terrain terrainAt(int px, int py) {
+    Terrain got{};
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) got[static_cast<std::size_t>(4 * j + i)] = pixelAt(px + i, py + j);
+    return got;
+}
+
+// On the overworld a cell is a 4x4 terrain picture on the overworld's grid, and x = -1 is the
+// tile editor's paint-tile sample, not the 16x16 preview of the other maps.
+TEST_F(MapView, OverworldCellsAreDrawnByTheOverworldDrawer) {
+    for (int t = 0; t <= 15; ++t) {
+        storeTerrain(t);
+        for (int u = 0; u < t; ++u) ASSERT_NE(terrainPicture(t), terrainPicture(u)) << t << " and " << u;
+    }
+    struct Case {
+        int x, y, terrain;
+        int px, py;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 3, 0, 0}, {100, 50, 12, 400, 200}, {119, 119, 15, 476, 476}, {7, 4, 9, 28, 16},
+        {-1, -1, 6, 568, 228}, {-1, 40, 0, 568, 228},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("cell " + std::to_string(c.x) + "," + std::to_string(c.y));
+        fillScreen(kBackdrop);
+        state.mapKind = Overworld;
+        state.paintTile = c.x < 0 ? c.terrain : 1;
+        if (c.x >= 0) {
+            state.mapTiles(c.x, c.y) = c.terrain;
+            state.specialMarks(c.x, c.y) = 0;
+        }
+        drawMapCell(c.x, c.y);
+        EXPECT_EQ(terrainAt(c.px, c.py), terrainPicture(c.terrain));
+        EXPECT_EQ(countPixels(kBackdrop, 0, 0, 639, 479), 640 * 480 - 16) << "only the 4x4 picture is drawn";
+        if (c.x < 0) {
+            EXPECT_EQ(countPixels(kBackdrop, 624, 304, 639, 319), 256) << "no 16x16 preview";
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -31,9 +32,50 @@ std::vector<Cell> markedCells() {
     return cells;
 }
 
+// The fixed spots as the game has them, map by map and in the order they are written: one
+// mark and its cells for each group.
+struct FixedGroup {
+    int map, mark;
+    std::vector<std::pair<int, int>> cells;
+};
+
+const std::vector<FixedGroup>& theGamesFixedSpots() {
+    static const std::vector<FixedGroup> groups = {
+        {2, SearchableMark, {{10, 3}}},
+        {3, SearchableMark, {{18, 12}}},
+        {4, EntityMark, {{24, 1}, {19, 2}, {27, 5}, {8, 6}, {2, 8}, {8, 8}, {11, 11}, {17, 11}, {25, 11}, {2, 12},
+                         {8, 13}, {26, 15}, {18, 18}, {15, 20}, {4, 21}, {24, 21}, {6, 25}, {20, 26}, {9, 27}, {12, 27}}},
+        {5, EntityMark, {{3, 3}, {6, 3}, {3, 6}, {5, 6}, {7, 5}}},
+        {6, EntityMark, {{16, 24}}},
+        {7, EntityMark, {{1, 1}, {12, 1}, {19, 4}, {6, 7}, {20, 8}, {12, 10}, {5, 12}, {2, 12}, {22, 12}, {20, 13},
+                         {11, 14}, {14, 13}, {7, 19}, {20, 19}, {14, 21}, {1, 23}}},
+        {7, SearchableMark, {{9, 6}}},
+        {8, EntityMark, {{1, 13}, {3, 26}, {4, 7}, {5, 4}, {9, 4}, {10, 14}, {10, 21}, {10, 26}, {12, 19}, {15, 9},
+                         {15, 24}, {19, 18}, {20, 10}, {20, 23}, {24, 4}, {24, 10}, {25, 22}, {25, 25}, {26, 15}, {28, 1}}},
+        {9, EntityMark, {{2, 10}, {2, 17}, {3, 5}, {5, 5}, {5, 11}, {14, 1}, {12, 4}, {7, 17}, {9, 6}, {11, 7},
+                         {12, 8}, {10, 18}, {12, 12}, {18, 12}, {17, 15}}},
+        {10, EntityMark, {{8, 3}, {2, 7}, {5, 6}, {15, 6}, {22, 5}, {27, 6}, {22, 9}, {2, 12}, {7, 12}, {24, 12},
+                          {22, 13}, {4, 14}, {9, 16}, {15, 16}, {20, 15}, {25, 17}, {22, 22}, {27, 26}, {3, 26}, {14, 28}}},
+        {11, EntityMark, {{2, 4}, {4, 7}, {11, 8}, {15, 8}, {27, 0}, {23, 7}, {6, 13}, {14, 11}, {23, 11}, {22, 14},
+                          {8, 16}, {16, 18}, {24, 19}, {20, 23}, {3, 23}, {6, 21}, {6, 23}, {5, 25}, {0, 26}, {16, 26}}},
+        {12, EntityMark, {{4, 6}}},
+        {13, EntityMark, {{4, 4}}},
+        {14, EntityMark, {{4, 5}}},
+        {21, StairsMark, {{4, 14}}},
+    };
+    return groups;
+}
+
+std::vector<FixedSpot> theGamesFixedSpotList() {
+    std::vector<FixedSpot> spots;
+    for (const FixedGroup& g : theGamesFixedSpots())
+        for (auto [x, y] : g.cells) spots.push_back({g.map, x, y, g.mark});
+    return spots;
+}
+
 std::vector<Cell> fixedCells(int map) {
     std::vector<Cell> cells;
-    for (const FixedSpot& s : fixedSpecialMarks())
+    for (const FixedSpot& s : theGamesFixedSpotList())
         if (s.map == map) cells.push_back({s.x, s.y, s.mark});
     return cells;
 }
@@ -73,52 +115,37 @@ protected:
     }
 };
 
-struct FixedExpectation {
-    int map, count;
-    Cell first, last;
-};
+using SpotTuple = std::tuple<int, int, int, int>;  // map, x, y, mark
+
+std::vector<SpotTuple> asTuples(std::span<const FixedSpot> spots) {
+    std::vector<SpotTuple> out;
+    for (const FixedSpot& s : spots) out.emplace_back(s.map, s.x, s.y, s.mark);
+    return out;
+}
 
 TEST(FixedSpecialMarks, FourteenMapsHoldTheGamesSpots) {
-    const FixedExpectation maps[] = {
-        {2, 1, {10, 3, SearchableMark}, {10, 3, SearchableMark}},
-        {3, 1, {18, 12, SearchableMark}, {18, 12, SearchableMark}},
-        {4, 20, {24, 1, EntityMark}, {12, 27, EntityMark}},
-        {5, 5, {3, 3, EntityMark}, {7, 5, EntityMark}},
-        {6, 1, {16, 24, EntityMark}, {16, 24, EntityMark}},
-        {7, 17, {1, 1, EntityMark}, {9, 6, SearchableMark}},
-        {8, 20, {1, 13, EntityMark}, {28, 1, EntityMark}},
-        {9, 15, {2, 10, EntityMark}, {17, 15, EntityMark}},
-        {10, 20, {8, 3, EntityMark}, {14, 28, EntityMark}},
-        {11, 20, {2, 4, EntityMark}, {16, 26, EntityMark}},
-        {12, 1, {4, 6, EntityMark}, {4, 6, EntityMark}},
-        {13, 1, {4, 4, EntityMark}, {4, 4, EntityMark}},
-        {14, 1, {4, 5, EntityMark}, {4, 5, EntityMark}},
-        {21, 1, {4, 14, StairsMark}, {4, 14, StairsMark}},
-    };
+    const std::vector<FixedSpot> written = theGamesFixedSpotList();
+    EXPECT_EQ(asTuples(fixedSpecialMarks()), asTuples(written)) << "every spot, in the order it is written";
+
+    // The spot counts of the game's table, a check on the list above as well as on the code.
+    const std::map<int, int> spotsPerMap = {{2, 1},  {3, 1},   {4, 20},  {5, 5},   {6, 1},   {7, 17}, {8, 20},
+                                            {9, 15}, {10, 20}, {11, 20}, {12, 1}, {13, 1}, {14, 1}, {21, 1}};
     EXPECT_EQ(fixedSpecialMarks().size(), 124u);
-    std::set<int> mapsWithSpots;
-    for (const FixedSpot& s : fixedSpecialMarks()) mapsWithSpots.insert(s.map);
-    EXPECT_EQ(mapsWithSpots, (std::set<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 21}));
+    std::map<int, int> counted;
+    for (const FixedSpot& s : fixedSpecialMarks()) ++counted[s.map];
+    EXPECT_EQ(counted, spotsPerMap);
+    counted.clear();
+    for (const FixedSpot& s : written) ++counted[s.map];
+    EXPECT_EQ(counted, spotsPerMap) << "the written-out list";
 
-    for (const FixedExpectation& e : maps) {
-        SCOPED_TRACE("map " + std::to_string(e.map));
-        const std::vector<Cell> cells = fixedCells(e.map);
-        ASSERT_EQ(static_cast<int>(cells.size()), e.count);
-        EXPECT_EQ(cells.front(), e.first);
-        EXPECT_EQ(cells.back(), e.last);
-
-        const MapInfo& m = mapTable[static_cast<std::size_t>(e.map)];
+    for (const auto& entry : spotsPerMap) {
+        const int map = entry.first;
+        SCOPED_TRACE("map " + std::to_string(map));
+        const MapInfo& m = mapTable[static_cast<std::size_t>(map)];
         std::set<std::pair<int, int>> seen;
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const Cell& c = cells[i];
+        for (const Cell& c : fixedCells(map)) {
             EXPECT_TRUE(c.x >= 0 && c.x <= m.maxX && c.y >= 0 && c.y <= m.maxY) << c.x << "," << c.y << " lies outside the map";
             EXPECT_TRUE(seen.insert({c.x, c.y}).second) << c.x << "," << c.y << " has two spots";
-            // The castle and the ruins have searchable spots, Kol one after its entities, the
-            // passage its stairs; everything else is an entity.
-            int mark = EntityMark;
-            if (e.map == 2 || e.map == 3 || (e.map == 7 && i == cells.size() - 1)) mark = SearchableMark;
-            if (e.map == 21) mark = StairsMark;
-            EXPECT_EQ(c.value, mark) << c.x << "," << c.y;
         }
     }
 }

@@ -349,7 +349,7 @@ TEST_F(OverworldCode, WritingPastTheBlockIsDropped) {
     const Bytes firstFive = {0x69, 0x89, 0x69, 0x89, 0x69};
     std::copy(firstFive.begin(), firstFive.end(), expected.end() - 5);
     EXPECT_EQ(blockBytes(0, kOverworldBlockSize), expected);
-    for (int e : reportedErrors()) EXPECT_EQ(e, 5);
+    EXPECT_TRUE(reportedErrors().empty()) << "a write past the block is dropped without a report";
 }
 
 // The file service looks for "offset.dw" in the working directory; each test gets its own.

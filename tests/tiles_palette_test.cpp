@@ -119,9 +119,18 @@ TEST(EditorPalette, EntriesOneToTenTakeTheEditorColoursTheRestKeepTheirDefaults)
     }
     EXPECT_TRUE(reportedErrors().empty());
 
-    // A change of mode brings the defaults back until setPalette runs again.
+    // A change of mode brings the defaults back until setPalette runs again: the graphics
+    // screen's standard 16 colours, blue to light green for entries 1 to 10.
     selectScreenMode(ScreenMode::Graphics);
-    EXPECT_EQ(screenPage().palette[7], (Rgb{0xAA, 0xAA, 0xAA}));
+    const std::vector<std::pair<int, Rgb>> defaults = {
+        {1, {0x00, 0x00, 0xAA}}, {2, {0x00, 0xAA, 0x00}}, {3, {0x00, 0xAA, 0xAA}}, {4, {0xAA, 0x00, 0x00}},
+        {5, {0xAA, 0x00, 0xAA}}, {6, {0xAA, 0x55, 0x00}}, {7, {0xAA, 0xAA, 0xAA}}, {8, {0x55, 0x55, 0x55}},
+        {9, {0x55, 0x55, 0xFF}}, {10, {0x55, 0xFF, 0x55}},
+    };
+    for (const auto& [entry, rgb] : defaults) {
+        SCOPED_TRACE("default entry " + std::to_string(entry));
+        EXPECT_EQ(screenPage().palette[static_cast<std::size_t>(entry)], rgb);
+    }
 }
 
 }  // namespace
