@@ -9,6 +9,19 @@
 #   run_window.sh editor-close <mapedit> <make-test-image> <close_window>
 #                             the editor on a demo image shows it, and ends with status 0 on
 #                             Esc or when its window is closed, the image untouched
+#   run_window.sh editor-start-named  <mapedit> <make-test-image> <window_screen>
+#                             a test image without its signature named on the command line:
+#                             the title on text row 2 above the mismatch screen, and on Y
+#                             the throne room
+#   run_window.sh editor-start-typed  <mapedit> <make-test-image> <window_screen>
+#                             no name given: the title on row 2, the file-name prompt on
+#                             row 3; the name typed there opens the throne room
+#   run_window.sh editor-throne-room  <mapedit> <make-test-image> <window_screen>
+#                             a test image named on the command line: the throne room with
+#                             our pictures and marks, as the golden page has it; Esc ends it
+#   run_window.sh editor-edit         <mapedit> <make-test-image> <window_screen>
+#                             keys move the cursor, paint, page and save; the window shows
+#                             the maps as edited and the image holds exactly the change
 # All but no-display expect to run under xvfb-run; the probe's own checks (window pixels
 # against the page) come back as "check ... ok" lines on its output.
 set -u
@@ -16,7 +29,8 @@ set -u
 mode=$1
 program=$2
 case $mode in
-  editor-*) title=mapedit; maker=$3; closer=${4:-} ;;
+  editor-keys | editor-close) title=mapedit; maker=$3; closer=${4:-} ;;
+  editor-*) title=mapedit; maker=$3; screen=$4 ;;
   *) title="mapedit window probe"; closer=${3:-} ;;
 esac
 work=$(mktemp -d)
@@ -76,6 +90,115 @@ wait_for_exit() {
     sleep 0.1
   done
   fail "still running 20 s after it was told to end"
+}
+
+# Without a window manager freeglut's window stands at -1,-1, its top row and left column off
+# the screen; at 0,0 a grab of the screen holds all of it.
+place_window() {
+  xdotool windowmove "$window" 0 0 2>>"$work/xdotool"
+  for _ in $(seq 100); do
+    case $(xdotool getwindowgeometry --shell "$window" 2>/dev/null) in
+      *$'\n'X=0$'\n'Y=0$'\n'*) return 0 ;;
+    esac
+    sleep 0.1
+  done
+  fail "the window did not move to 0,0"
+}
+
+# Grabs the screen until the window, as $work/shot.ppm, passes all the checks given (each a
+# command and its arguments, ended by ";"), failing if the program ends or 30 s pass. The
+# last grab is then kept beside the test as window_<mode>.png for a person to look at.
+wait_for_screen() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if import -window root "$work/screen.png" 2>/dev/null &&
+      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
+      all_checks "$@" >"$work/check" 2>&1; then
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null || fail "ended before the window showed $what"
+    sleep 0.2
+  done
+  cp "$work/screen.png" "window_$mode.png" 2>/dev/null
+  fail "the window did not show $what within 30 s (screen kept as $PWD/window_$mode.png):
+$(cat "$work/check")"
+}
+
+all_checks() {
+  local check=()
+  for word in "$@"; do
+    if [ "$word" = ";" ]; then
+      "${check[@]}" || return 1
+      check=()
+    else
+      check+=("$word")
+    fi
+  done
+  [ ${#check[@]} -eq 0 ] || "${check[@]}"
+}
+
+# The rows of the text screen (text) or of the graphics screen from a column on (graphics
+# <column>) read exactly as given, e.g. "row 2: Quillmap, ...".
+reads() {
+  local screen_mode=$1 column=$2
+  shift 2
+  "$screen" read-text "$work/shot.ppm" "$screen_mode" "$column" >"$work/text" || return 1
+  for line in "$@"; do
+    grep -qxF -- "$line" "$work/text" || {
+      echo "no \"$line\" on the screen, which reads:"
+      cat "$work/text"
+      return 1
+    }
+  done
+}
+
+quillmap_title="Quillmap, Version 3.1, 10/19/1999"
+source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+golden=$source_root/tests/data/golden/throne_room.png
+tiles=$source_root/data/tiles.txt
+
+# The editor looks for its side files, and for a relative image name, in the folder that holds
+# it: each run gets a copy of the program beside our tile pictures, and its image there.
+make_program_folder() {
+  mkdir "$work/program" || fail "cannot make the program's folder"
+  cp "$program" "$(dirname "$program")/dw1tiles.dw" "$work/program/" || fail "cannot copy the program"
+  program=$work/program/mapedit
+  image=$work/program/TEST.NES
+}
+
+# The throne room as the golden page has it, but for what start-up leaves out there: the key
+# help and status below the map's name (columns 62 on, rows 3 on) and the cursor box on cell
+# <x> <y>; and for any more boxes given (corners, inclusive).
+shows_throne_room() {
+  local x=$1 y=$2
+  shift 2
+  "$screen" golden "$work/shot.ppm" "$golden" 488 32 639 479 $((16 * x)) $((16 * y)) $((16 * x + 15)) $((16 * y + 15)) "$@"
+}
+
+# Map cell <x> <y> shows tile picture <picture> of data/tiles.txt, in the editor's palette.
+shows_picture() {
+  "$screen" tile "$work/shot.ppm" "$golden" "$tiles" "$1" $((16 * $2)) $((16 * $3))
+}
+
+# The cursor box of cell <x> <y>: its outline white (colour 15), draw mode off.
+shows_cursor_box() {
+  "$screen" outline "$work/shot.ppm" "$golden" 15 $((16 * $1)) $((16 * $2)) $((16 * $1 + 15)) $((16 * $2 + 15))
+}
+
+end_with_escape() {
+  xdotool key --window "$window" Escape 2>>"$work/xdotool"
+  wait_for_exit
+  [ "$status" -eq 0 ] || fail "exit status $status after Esc"
+}
+
+# The image equals $work/expected.nes; else the report lists the bytes that differ.
+report_image_difference() {
+  cmp -s "$image" "$work/expected.nes" && return 0
+  fail "the image is not the test image with the cells painted ($1); the bytes that differ
+(1-based offset, the image's byte and the expected byte in octal, as cmp -l gives them):
+$(cmp -l "$image" "$work/expected.nes" 2>&1 | head -n 20)"
 }
 
 expect_checks_ok() {
@@ -152,6 +275,76 @@ case $mode in
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit status $status"
     cmp -s "$work/DEMO.NES" "$work/original.nes" || fail "the image changed without a save"
+    ;;
+  editor-start-named)
+    make_program_folder
+    "$screen" image "$image" unsigned || fail "no test image without a signature"
+    cp "$image" "$work/original.nes"
+    # Upper-cased, with ".NES" put after it, and looked for beside the program.
+    start test
+    find_window
+    place_window
+    # A good image goes on to the graphics screen before the window shows a frame of the text
+    # screen; the question of the mismatch screen holds it there, under the title.
+    wait_for_screen "the title above the mismatch screen" reads text 1 "row 1:" "row 2: $quillmap_title" \
+      "row 6: First 15 bytes of ROM are:" "row 12: The loaded ROM might not be Dragon Warrior/Quest.  Continue?"
+    xdotool key --window "$window" y 2>>"$work/xdotool"
+    wait_for_screen "the throne room" shows_throne_room 0 0
+    end_with_escape
+    cmp -s "$image" "$work/original.nes" || fail "the image changed without a save"
+    ;;
+  editor-start-typed)
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    cp "$image" "$work/original.nes"
+    start
+    find_window
+    place_window
+    # The cursor waits on the first underscore, its two lines at the cell's foot.
+    wait_for_screen "the title and the file-name prompt" reads text 1 "row 1:" "row 2: $quillmap_title" \
+      "row 3: File Name:________.NES" "cursor 3 11 lines 14-15"
+    xdotool type --window "$window" test 2>>"$work/xdotool"
+    wait_for_screen "the typed name in the prompt" reads text 1 "row 2: $quillmap_title" "row 3: File Name:test____.NES"
+    xdotool key --window "$window" Return 2>>"$work/xdotool"
+    wait_for_screen "the throne room" shows_throne_room 0 0
+    end_with_escape
+    cmp -s "$image" "$work/original.nes" || fail "the image changed without a save"
+    ;;
+  editor-throne-room)
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    cp "$image" "$work/original.nes"
+    start test
+    find_window
+    place_window
+    wait_for_screen "the throne room" shows_throne_room 0 0 ";" shows_cursor_box 0 0 ";" reads graphics 62 \
+      "row 1: Throne Room" "row 2: h412-h443, 10x10" "row 20: Paint With:   0  ??" "row 21: Page=5  X,Y=0,0"
+    end_with_escape
+    cmp -s "$image" "$work/original.nes" || fail "the image changed without a save"
+    ;;
+  editor-edit)
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    start test
+    find_window
+    place_window
+    wait_for_screen "the throne room" shows_throne_room 0 0
+    # In the throne room (map 5): to cell 2,1, paint tile 0 + 1 (sand) there and save. Page
+    # Down to Tantegel Castle (map 4): draw mode paints 2,1, then 3,1 and 3,2 as the cursor
+    # moves; off again, one more step down to 3,3; save.
+    xdotool key --window "$window" Right Right Down plus space s Next Tab Right Down Tab Down s 2>>"$work/xdotool"
+    wait_for_screen "Tantegel Castle with three cells painted" reads graphics 62 "row 1: Tantegel Castle" \
+      "row 20: Paint With:   1  ??" "row 21: Page=4  X,Y=3,3" ";" \
+      shows_picture 1 2 1 ";" shows_picture 1 3 1 ";" shows_picture 1 3 2 ";" shows_cursor_box 3 3 ";" \
+      "$screen" tile "$work/shot.ppm" "$golden" "$tiles" 1 624 304
+    # Back in the throne room, as the first save left it.
+    xdotool key --window "$window" Prior 2>>"$work/xdotool"
+    wait_for_screen "the throne room with its cell painted" reads graphics 62 "row 21: Page=5  X,Y=3,3" ";" \
+      shows_throne_room 3 3 32 16 47 31 ";" shows_picture 1 2 1 ";" shows_cursor_box 3 3
+    "$screen" image "$work/expected.nes" 5,2,1,1 4,2,1,1 4,3,1,1 4,3,2,1 || fail "no expected image"
+    report_image_difference "after the saves"
+    end_with_escape
+    report_image_difference "after Esc"
     ;;
   *)
     echo "unknown mode $mode" >&2
