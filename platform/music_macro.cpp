@@ -76,11 +76,10 @@ private:
 
     // 1, 1.5, 1.75, ...: each dot adds half of what the previous one added.
     double readDots() {
-        double factor = 1, addition = 0.5;
+        double factor = 1;
         while (skipBlanks() && text_[pos_] == '.') {
             ++pos_;
-            factor += addition;
-            addition /= 2;
+            factor *= 1.5;
         }
         return factor;
     }

@@ -2,7 +2,7 @@
 // The classic music macro notation, turned into the notes of a Tune.
 //
 //   A..G   a note of the current octave; # or + after it a sharp, - a flat; then an optional
-//          length 1..64 for this note only, then dots (each adds half of the previous addition)
+//          length 1..64 for this note only, then dots (each adds half again: 3/2, 9/4, 27/8 of the length)
 //   N n    note number 0..84 (0 a rest; 1 is C of octave 0), with dots
 //   P n    a pause of length 1..64, with dots
 //   O n    octave 0..6 (octave 3 begins at middle C);  > and < step it, staying within 0..6

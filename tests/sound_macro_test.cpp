@@ -80,8 +80,8 @@ TEST(MusicMacro, GivesTheNotesOfEachMacro) {
         // Lengths: after a note for that note only, L for the notes that follow.
         {"C8 C L16 C C2 L1C L64C", {normal(523.25, 0.25), normal(523.25, kQuarter), normal(523.25, 0.125),
                                    normal(523.25, 1.0), normal(523.25, 2.0), normal(523.25, 2.0 / 64)}},
-        // Dots: each adds half of what the one before added.
-        {"C. C.. C8... L2N37.", {normal(523.25, 0.75), normal(523.25, 0.875), normal(523.25, 0.25 * 1.875),
+        // Dots: each multiplies the length by 3/2.
+        {"C. C.. C8... L2N37.", {normal(523.25, 0.75), normal(523.25, 0.5 * 9 / 4), normal(523.25, 0.25 * 27 / 8),
                                  normal(261.63, 1.5)}},
         {"P4 P8. P1", {rest(kQuarter), rest(0.375), rest(2.0)}},
         // Octaves and the steps that stay within 0..6.
