@@ -181,3 +181,31 @@ TEST(PlayAlertTone, IsAQuarterSecondAt800HzInTheBackground) {
     expectNotes({legato(800, 0.25)}, headless.tunes()[0].notes, "alert tone");
     EXPECT_EQ(MusicMacroSettings{}, playTuneSettings());
 }
+
+// A foreground tune holds the program for its whole length, silences included; a background
+// one returns at once. The headless clock shows it, so the editors' waits can be tested.
+TEST(PlayTune, AForegroundTuneTakesItsLengthAndABackgroundOneNone) {
+    struct Case {
+        std::string macro;
+        double seconds;
+    };
+    const std::vector<Case> cases = {
+        {"C D P4", 3 * kQuarter},
+        {"MF ML T255 L64 O3 E C", 2 * kFastest},
+        {"MS C2.", 2 * kQuarter * 3 / 2},
+        {"MB C D P4", 0},
+        {"C MB", 0},
+        {"MB C MF", kQuarter},  // the mode left at the end decides
+    };
+    for (const Case& c : cases) {
+        HeadlessBackend& headless = resetEditor();
+        playTuneSettings() = {};
+        double before = headless.now();
+        playTune(c.macro);
+        EXPECT_NEAR(c.seconds, headless.now() - before, 1e-9) << c.macro;
+    }
+    HeadlessBackend& headless = resetEditor();
+    double before = headless.now();
+    playAlertTone();
+    EXPECT_EQ(before, headless.now());
+}
