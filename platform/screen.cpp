@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/font.h"
@@ -102,10 +103,16 @@ void newLineLocked(ScreenPage& page) {
 
 // One pixel of a line from (x1, y1) towards (x2, y2), taken step by step along the longer
 // axis; the shorter axis is rounded from an exact fraction, so a clipped line keeps the
-// pixels it would have had on a larger page.
+// pixels it would have had on a larger page. The walk always starts from the end nearer the
+// page's top left along the longer axis, so that the halfway pixels round the same way
+// whichever corner the caller names first.
 void drawClippedLine(ScreenPage& page, long long x1, long long y1, long long x2, long long y2, std::uint8_t colour) {
+    bool xMajor = std::llabs(x2 - x1) >= std::llabs(y2 - y1);
+    if (xMajor ? x2 < x1 : y2 < y1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
     long long dx = x2 - x1, dy = y2 - y1;
-    bool xMajor = std::llabs(dx) >= std::llabs(dy);
     long long steps = xMajor ? std::llabs(dx) : std::llabs(dy);
     if (steps == 0) {
         putPixel(page, static_cast<int>(x1), static_cast<int>(y1), colour);

@@ -224,6 +224,12 @@ TEST_F(ScreenTest, LinesAndBoxesAreClippedToThePage) {
         {"horizontal", 10, 10, 20, 10, LineStyle::Line, 11},
         {"horizontal, reversed", 20, 10, 10, 10, LineStyle::Line, 11},
         {"steep", 0, 0, 3, 10, LineStyle::Line, 11},
+        // Slopes whose halfway pixels fall on a rounding tie.
+        {"shallow with a tie", 0, 0, 2, 1, LineStyle::Line, 3},
+        {"steep with a tie", 0, 0, 1, 2, LineStyle::Line, 3},
+        {"rising with ties", 0, 9, 6, 6, LineStyle::Line, 7},
+        {"steep rising with ties", 30, 40, 33, 34, LineStyle::Line, 7},
+        {"sloped, clipped at both sides with ties", -5, 100, 645, 101, LineStyle::Line, 640},
         {"across the whole row and beyond", -10, 5, 700, 5, LineStyle::Line, 640},
         {"diagonal from far off the page", -100, -100, 1000, 1000, LineStyle::Line, 480},
         {"wholly off the page", 700, 0, 800, 100, LineStyle::Line, 0},
@@ -242,6 +248,11 @@ TEST_F(ScreenTest, LinesAndBoxesAreClippedToThePage) {
         clearScreen();
         drawLine(c.x1, c.y1, c.x2, c.y2, 13, c.style);
         EXPECT_EQ(countPixels(13, 0, 0, 639, 479), c.wantPixels);
+        // The same pixels whichever corner comes first.
+        const auto forwards = screenPage().pixels;
+        clearScreen();
+        drawLine(c.x2, c.y2, c.x1, c.y1, 13, c.style);
+        EXPECT_TRUE(screenPage().pixels == forwards) << "drawn with the corners swapped";
     }
     EXPECT_TRUE(runtimeErrorLog().empty());
 }
