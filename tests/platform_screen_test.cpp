@@ -64,6 +64,11 @@ TEST_F(ScreenTest, PrintTextPlacesWrapsAndLeavesTheCursor) {
         {"a line end alone while pending", 1, 1, {{eighty, false}, {"", true}}, 2, 1, {{1, eighty}, {2, ""}}},
         {"an empty item leaves the cursor pending", 1, 1, {{eighty, false}, {"", false}}, 1, 80, {{1, eighty}, {2, ""}}},
         {"items follow one another", 7, 1, {{"Page", false}, {"? ", false}, {"12", true}}, 8, 1, {{7, "Page? 12"}}},
+        // On the last row an item that does not fit starts a new row by scrolling the screen up.
+        {"one too long on the last row scrolls", 29, 1, {{"above", true}, {"last", false}, {std::string(77, 'q'), false}},
+         30, 78, {{28, "above"}, {29, "last"}, {30, std::string(77, 'q')}}},
+        {"longer than a row on the last row scrolls twice", 30, 1, {{"abc", false}, {eightyFive, false}},
+         30, 6, {{28, "abc"}, {29, std::string(80, 'y')}, {30, "zzzzz"}}},
     };
     for (const PrintCase& c : cases) {
         SCOPED_TRACE(c.name);
