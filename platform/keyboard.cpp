@@ -76,7 +76,8 @@ void clearKeyQueue() {
     queue.clear();
 }
 
-std::string translateGlutKey(unsigned char key) {
+std::string translateGlutKey(unsigned char key, int modifiers) {
+    if (modifiers & glut_modifier::kAlt) return {};
     switch (key) {
         case 7:   // Ctrl+G, the bell
         case 8:   // Backspace
@@ -91,7 +92,8 @@ std::string translateGlutKey(unsigned char key) {
     }
 }
 
-std::string translateGlutSpecialKey(int key) {
+std::string translateGlutSpecialKey(int key, int modifiers) {
+    if (modifiers & glut_modifier::kAlt) return {};
     switch (key) {
         case glut_special::kUp: return kKeyUp;
         case glut_special::kDown: return kKeyDown;
@@ -103,8 +105,8 @@ std::string translateGlutSpecialKey(int key) {
     }
 }
 
-void pushGlutKey(unsigned char key) { pushKey(translateGlutKey(key)); }
-void pushGlutSpecialKey(int key) { pushKey(translateGlutSpecialKey(key)); }
+void pushGlutKey(unsigned char key, int modifiers) { pushKey(translateGlutKey(key, modifiers)); }
+void pushGlutSpecialKey(int key, int modifiers) { pushKey(translateGlutSpecialKey(key, modifiers)); }
 
 std::string pollKey() {
     quitIfAsked();

@@ -16,14 +16,21 @@ inline constexpr int kNumLock = 109, kBegin = 110, kDelete = 111;
 inline constexpr int kShiftLeft = 112, kSuperRight = 119;  // Shift, Ctrl, Alt, Super: 112..119
 }  // namespace glut_special
 
+// freeglut's modifier bits as glutGetModifiers() gives them (GLUT_ACTIVE_*).
+namespace glut_modifier {
+inline constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
+}  // namespace glut_modifier
+
 // The key a character event of the window gives, "" for one the program does not know.
-std::string translateGlutKey(unsigned char key);
+// `modifiers` are those held with it; a key typed with Alt is a key of its own on the classic
+// keyboard, not the plain letter, and the program knows none of those.
+std::string translateGlutKey(unsigned char key, int modifiers = 0);
 // The key a special-key event gives: a zero byte and the scan letter for the arrows and the
-// page keys, "" for all others.
-std::string translateGlutSpecialKey(int key);
+// page keys, "" for all others and for any typed with Alt.
+std::string translateGlutSpecialKey(int key, int modifiers = 0);
 
 // Translate and queue; a key the program does not know is dropped. Safe from any thread.
-void pushGlutKey(unsigned char key);
-void pushGlutSpecialKey(int key);
+void pushGlutKey(unsigned char key, int modifiers = 0);
+void pushGlutSpecialKey(int key, int modifiers = 0);
 
 }  // namespace mapedit

@@ -50,6 +50,37 @@ TEST(KeyTranslation, SpecialKeys) {
     EXPECT_EQ(kKeyPageDown, std::string("\0Q", 2));
 }
 
+// Shift and Ctrl are already in the character freeglut gives (Ctrl+G is 7); a key typed with
+// Alt is another key altogether, which the program does not know.
+TEST(KeyTranslation, KeysTypedWithAltAreDropped) {
+    using namespace glut_special;
+    using namespace glut_modifier;
+    struct Case {
+        bool special;
+        int code, modifiers;
+        std::string want;
+    };
+    const std::vector<Case> table = {
+        {false, 's', kAlt, ""},          {false, 'n', kAlt, ""},          {false, 'S', kAlt | kShift, ""},
+        {false, 13, kAlt, ""},           {false, 27, kAlt, ""},           {false, 7, kAlt | kCtrl, ""},
+        {false, 's', 0, "s"},            {false, 'S', kShift, "S"},       {false, 7, kCtrl, "\a"},
+        {true, kUp, kAlt, ""},           {true, kPageDown, kAlt, ""},     {true, kUp, kShift, kKeyUp},
+        {true, kPageDown, kCtrl, kKeyPageDown},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.special ? " special" : "") + ", modifiers " + std::to_string(c.modifiers));
+        EXPECT_EQ(c.special ? translateGlutSpecialKey(c.code, c.modifiers)
+                            : translateGlutKey(static_cast<unsigned char>(c.code), c.modifiers),
+                  c.want);
+    }
+    resetHeadlessPlatform();
+    pushGlutKey('s', kAlt);
+    pushGlutSpecialKey(kRight, kAlt);
+    pushGlutKey('S', kShift);
+    EXPECT_EQ(pollKey(), "S");
+    EXPECT_EQ(pollKey(), "");
+}
+
 TEST_F(KeysTest, PushedWindowKeysArriveWholeAndUnknownOnesAreDropped) {
     pushGlutSpecialKey(glut_special::kShiftLeft);
     pushGlutKey(127);

@@ -34,6 +34,10 @@ constexpr auto kQuietAfter = std::chrono::seconds(2);
 constexpr double kPollPauseSeconds = 0.001;
 constexpr auto kLongestPollPause = std::chrono::milliseconds(50);
 
+// The key translation keeps its own copy of these bits, so that it builds without GLUT.
+static_assert(glut_modifier::kShift == GLUT_ACTIVE_SHIFT && glut_modifier::kCtrl == GLUT_ACTIVE_CTRL &&
+              glut_modifier::kAlt == GLUT_ACTIVE_ALT);
+
 WindowBackend* openWindowBackend = nullptr;
 
 void displayCallback() { openWindowBackend->onDisplay(); }
@@ -41,11 +45,11 @@ void reshapeCallback(int width, int height) { openWindowBackend->onReshape(width
 void timerCallback(int chain) { openWindowBackend->onTimer(chain); }
 void closeCallback() { openWindowBackend->onClose(); }
 void keyCallback(unsigned char key, int, int) {
-    pushGlutKey(key);
+    pushGlutKey(key, glutGetModifiers());
     openWindowBackend->onKey();
 }
 void specialCallback(int key, int, int) {
-    pushGlutSpecialKey(key);
+    pushGlutSpecialKey(key, glutGetModifiers());
     openWindowBackend->onKey();
 }
 

@@ -217,8 +217,9 @@ case $mode in
     # before the keys sent after it.
     xdotool windowsize "$window" 800 600
     # This xdotool complains about the input focus of a server without a window manager; its
-    # words go to the report only if the run fails.
-    xdotool key --window "$window" Up Down Left Right Prior Next Return Tab F1 Shift_L a Escape 2>"$work/xdotool"
+    # words go to the report only if the run fails. F1, Shift alone and Alt+s are no keys of
+    # the program.
+    xdotool key --window "$window" Up Down Left Right Prior Next Return Tab F1 Shift_L a alt+s Escape 2>"$work/xdotool"
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit status $status"
     grep -qxF "quit through quitProgram" "$work/out" || fail "the program did not end through quitProgram"
