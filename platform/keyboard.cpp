@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backend.h"
@@ -32,30 +34,116 @@ void quitIfAsked() {
     if (backend().quitRequested()) quitProgram();
 }
 
-// A classic numeric input takes a 16-bit integer, blanks around it allowed.
-bool parseTypedNumber(std::string_view text, int& value) {
-    auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
-        value = 0;
-        return true;
+enum class Entry { Number, Overflow, NotANumber };
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// &H hex, &O or a bare & octal: the 16 bits as written, so &HFFFF is -1.
+Entry parseRadixConstant(std::string_view text, int& value) {
+    text.remove_prefix(1);
+    int radix = 8;
+    if (!text.empty() && (upper(text.front()) == 'H' || upper(text.front()) == 'O')) {
+        radix = upper(text.front()) == 'H' ? 16 : 8;
+        text.remove_prefix(1);
     }
-    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.empty()) return Entry::NotANumber;
+    long bits = 0;
+    bool tooWide = false;
+    for (char c : text) {
+        int digit = isDigit(c) ? c - '0' : (upper(c) >= 'A' && upper(c) <= 'F') ? upper(c) - 'A' + 10 : radix;
+        if (digit >= radix) return Entry::NotANumber;
+        bits = bits * radix + digit;
+        if (bits > 0xFFFF) {
+            tooWide = true;
+            bits = 0x10000;  // stays bounded however many digits follow
+        }
+    }
+    if (tooWide) return Entry::Overflow;
+    value = bits >= 0x8000 ? static_cast<int>(bits - 0x10000) : static_cast<int>(bits);
+    return Entry::Number;
+}
+
+// A decimal number with an optional fraction and an E or D exponent, rounded to the nearest
+// integer with halves going to the even one, as the classic integer conversion does. The
+// rounding works on the digits as typed, so 2.5000000001 rounds up where a binary
+// fraction would have lost the tail.
+Entry parseDecimal(std::string_view text, int& value) {
     bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty()) return false;
-    long magnitude = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        magnitude = magnitude * 10 + (c - '0');
-        if (magnitude > 32768) return false;
+    std::string digits;  // the significant digits, without leading zeros
+    long long pointAt = 0;  // how many of `digits` stand before the decimal point
+    bool anyDigit = false, seenPoint = false;
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '.' && !seenPoint) {
+            seenPoint = true;
+        } else if (isDigit(c)) {
+            anyDigit = true;
+            if (digits.empty() && c == '0') {
+                if (seenPoint) --pointAt;
+            } else {
+                digits += c;
+                if (!seenPoint) ++pointAt;
+            }
+        } else {
+            break;
+        }
     }
+    if (!anyDigit) return Entry::NotANumber;
+    if (i < text.size()) {
+        if (upper(text[i]) != 'E' && upper(text[i]) != 'D') return Entry::NotANumber;
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+        if (i == text.size()) return Entry::NotANumber;
+        long long exponent = 0;
+        for (; i < text.size(); ++i) {
+            if (!isDigit(text[i])) return Entry::NotANumber;
+            exponent = std::min(exponent * 10 + (text[i] - '0'), 1'000'000LL);
+        }
+        pointAt += negativeExponent ? -exponent : exponent;
+    }
+    if (digits.empty()) {
+        value = 0;
+        return Entry::Number;
+    }
+    if (pointAt > 6) return Entry::Overflow;  // a million or more
+    long magnitude = 0;
+    for (long long k = 0; k < pointAt; ++k)
+        magnitude = magnitude * 10 + (k < static_cast<long long>(digits.size()) ? digits[static_cast<std::size_t>(k)] - '0' : 0);
+    // The fraction against one half: its first digit, then whether anything follows it. With
+    // zeros between the point and the digits it is below one tenth.
+    int firstFraction = 0;
+    bool restNonZero = false;
+    if (pointAt >= 0 && static_cast<std::size_t>(pointAt) < digits.size()) {
+        auto at = static_cast<std::size_t>(pointAt);
+        firstFraction = digits[at] - '0';
+        restNonZero = digits.find_first_not_of('0', at + 1) != std::string::npos;
+    }
+    bool roundUp = firstFraction > 5 || (firstFraction == 5 && (restNonZero || magnitude % 2 == 1));
+    if (roundUp) ++magnitude;
     long result = negative ? -magnitude : magnitude;
-    if (result > 32767) return false;
+    if (result < -32768 || result > 32767) return Entry::Overflow;
     value = static_cast<int>(result);
-    return true;
+    return Entry::Number;
+}
+
+// What a classic numeric input accepts for a 16-bit integer; blanks around the entry are
+// ignored and an empty entry is 0.
+Entry parseTypedNumber(std::string_view text, int& value) {
+    auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        value = 0;
+        return Entry::Number;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.front() == '&') return parseRadixConstant(text, value);
+    return parseDecimal(text, value);
 }
 
 }  // namespace
@@ -182,7 +270,9 @@ int readTypedNumber() {
         }
         printText("", kEndLine);
         int value = 0;
-        if (parseTypedNumber(typed, value)) return value;
+        Entry entry = parseTypedNumber(typed, value);
+        if (entry == Entry::Number) return value;
+        if (entry == Entry::Overflow) printText("Overflow", kEndLine);
         printText("Redo from start", kEndLine);
     }
 }

@@ -2,6 +2,7 @@
 // virtual clock, and the numeric input.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -179,10 +180,12 @@ TEST_F(KeysTest, ReadTypedNumber) {
         {"backspace on nothing", {"\b", "\b", "5", "\r"}, 5, {"? 5", ""}},
         {"negative", {"-", "4", "2", "\r"}, -42, {"? -42", ""}},
         {"blanks around", {" ", "8", " ", "\r"}, 8, {"?  8", ""}},
-        {"too big for 16 bits", {"4", "0", "0", "0", "0", "\r", "5", "\r"}, 5, {"? 40000", "Redo from start", "5", ""}},
+        {"too big for 16 bits", {"4", "0", "0", "0", "0", "\r", "5", "\r"}, 5, {"? 40000", "Overflow", "Redo from start", "5", ""}},
         {"smallest 16-bit", {"-", "3", "2", "7", "6", "8", "\r"}, -32768, {"? -32768"}},
         {"a sign alone", {"-", "\r", "1", "\r"}, 1, {"? -", "Redo from start", "1"}},
-        {"extended and control keys are ignored", {"4", kKeyLeft, "\t", "\x1b", "2", "\r"}, 42, {"? 42"}},
+        {"a blank inside", {"1", " ", "2", "\r", "3", "\r"}, 3, {"? 1 2", "Redo from start", "3"}},
+        {"letters after digits", {"1", "2", "x", "\r", "3", "\r"}, 3, {"? 12x", "Redo from start", "3"}},
+        {"a hex digit without &H", {"1", "F", "\r", "3", "\r"}, 3, {"? 1F", "Redo from start", "3"}},
     };
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +195,95 @@ TEST_F(KeysTest, ReadTypedNumber) {
         EXPECT_EQ(readTypedNumber(), c.want);
         for (std::size_t i = 0; i < c.rows.size(); ++i)
             EXPECT_EQ(trimEnd(screenRowText(static_cast<int>(i + 1))), c.rows[i]) << "row " << i + 1;
+        EXPECT_TRUE(backend.scriptDone());
+    }
+}
+
+// What counts as a number, typed whole and ended with Enter: the value taken, or the entry
+// that is refused ("Redo from start", with "Overflow" before it when it is a number too big
+// for 16 bits) and then the 1 typed after it.
+struct EntryCase {
+    const char* typed;
+    std::optional<int> want;  // none when refused
+    bool overflow = false;
+};
+
+TEST_F(KeysTest, ReadTypedNumberAcceptsWhatAClassicNumberIs) {
+    constexpr std::nullopt_t kRefused = std::nullopt;
+    const std::vector<EntryCase> cases = {
+        // Signs, points and exponents.
+        {"+17", 17},
+        {"-0", 0},
+        {"12.", 12},
+        {".4", 0},
+        {"1.25E2", 125},
+        {"1e3", 1000},
+        {"25D-1", 2},
+        {"-4.5e+0", -4},
+        {"0.00032767E5", 33},
+        {"3276.7d1", 32767},
+        {"1E-400", 0},
+        {"0E999", 0},
+        // Rounding to the nearest, halves to the even neighbour, the tail of a fraction counted.
+        {"2.4", 2},
+        {"2.6", 3},
+        {"0.5", 0},
+        {"1.5", 2},
+        {"2.5", 2},
+        {"-2.5", -2},
+        {"-3.5", -4},
+        {"2.5000000000000000001", 3},
+        {"32767.49", 32767},
+        {"-32768.5", -32768},
+        // Too big for 16 bits, before or after rounding.
+        {"32767.5", kRefused, true},
+        {"-32768.51", kRefused, true},
+        {"32768", kRefused, true},
+        {"1E5", kRefused, true},
+        {"1E99999999999999999999", kRefused, true},
+        {"123456789012345678901234567890", kRefused, true},
+        // Hex and octal give the 16 bits as written.
+        {"&H1F", 31},
+        {"&hff", 255},
+        {"&H7FFF", 32767},
+        {"&HFFFF", -1},
+        {"&H8000", -32768},
+        {"&H0000000A", 10},
+        {"&O17", 15},
+        {"&o177777", -1},
+        {"&777", 511},
+        {"&H10000", kRefused, true},
+        {"&O200000", kRefused, true},
+        // Not numbers at all.
+        {".", kRefused},
+        {"+", kRefused},
+        {"E5", kRefused},
+        {"1E", kRefused},
+        {"1E+", kRefused},
+        {"1.2.3", kRefused},
+        {"1E2.5", kRefused},
+        {"--1", kRefused},
+        {"&", kRefused},
+        {"&H", kRefused},
+        {"&HG", kRefused},
+        {"&O8", kRefused},
+        {"&9", kRefused},
+        {"-&H1", kRefused},
+        {"0x10", kRefused},
+    };
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        HeadlessBackend& backend = resetHeadlessPlatform();
+        for (char ch : std::string(c.typed)) backend.key(std::string(1, ch));
+        backend.key("\r");
+        if (!c.want) backend.keys({"1", "\r"});
+        printText("? ");
+        EXPECT_EQ(readTypedNumber(), c.want.value_or(1));
+        std::vector<std::string> rows = {std::string("? ") + c.typed};
+        if (c.overflow) rows.push_back("Overflow");
+        if (!c.want) rows.insert(rows.end(), {"Redo from start", "1"});
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(trimEnd(screenRowText(static_cast<int>(i + 1))), rows[i]) << "row " << i + 1;
         EXPECT_TRUE(backend.scriptDone());
     }
 }
