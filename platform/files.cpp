@@ -285,8 +285,10 @@ void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements
         return;
     }
     std::string path = resolveFileName(fileName);
-    // Opened for reading only: a missing picture file must not be left behind empty.
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened for reading only: a missing picture file must not be left behind empty. Without
+    // waiting: a FIFO or device under the picture's name would otherwise hold the program
+    // until something wrote to it; fstat below refuses it.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
         reportRuntimeError(errno == ENOENT ? RuntimeError::FileNotFound : errorFromErrno(errno));
         return;
@@ -297,8 +299,12 @@ void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements
     } closer{descriptor};
 
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reportRuntimeError(RuntimeError::PathFileAccessError);
+    if (::fstat(descriptor, &info) != 0) {
+        reportRuntimeError(errorFromErrno(errno));
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reportRuntimeError(RuntimeError::BadFileMode);
         return;
     }
     std::array<std::uint8_t, 7> header{};

@@ -2,13 +2,18 @@
 // names looked up without regard to case, memory-image files, and what each failure reports.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -258,6 +263,38 @@ TEST_F(FilesTest, LoadMemoryImage) {
         EXPECT_EQ(elements, c.want);
         EXPECT_EQ(runtimeErrorLog(), c.errors);
         EXPECT_EQ(folder.exists("pictures.dw"), present) << "loading never makes the file";
+    }
+}
+
+// A FIFO or a folder named like the picture file is not a picture file: it is refused at
+// once as "Bad file mode", never waited on for a writer that will not come.
+TEST_F(FilesTest, LoadMemoryImageRefusesWhatIsNotAPlainFile) {
+    constexpr std::int16_t kUntouched = 0x5A5A;
+    ASSERT_EQ(::mkfifo((folder / "pipe.dw").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.dw");
+    for (const char* name : {"PIPE.DW", "FOLDER.DW"}) {
+        SCOPED_TRACE(name);
+        clearRuntimeErrorLog();
+        headless->key("Y");
+        std::vector<std::int16_t> elements(4, kUntouched);
+        std::atomic<bool> returned = false;
+        std::thread loader([&] {
+            loadMemoryImage(folder / name, elements);
+            returned = true;
+        });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!returned && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(returned) << "still waiting on it after 10 seconds";
+        if (!returned) {
+            // Let a loader stuck in opening the FIFO go, so the test ends rather than hangs.
+            int writer = ::open((folder / "pipe.dw").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        loader.join();
+        EXPECT_EQ(elements, std::vector<std::int16_t>(4, kUntouched));
+        EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{RuntimeError::BadFileMode});
+        EXPECT_TRUE(headless->scriptDone());
     }
 }
 
