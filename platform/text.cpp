@@ -1,6 +1,8 @@
 #include "platform/text.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 
 namespace mapedit {
 
@@ -8,9 +10,12 @@ std::string formatInteger(long value) {
     return (value >= 0 ? " " : "") + std::to_string(value);
 }
 
+// A negative value shows the two's complement of the narrowest classic integer that holds it:
+// 16 bits for the editor's own numbers, 32 bits beyond them.
 std::string formatHex(long value) {
-    unsigned long bits = value >= -32768 && value < 0 ? static_cast<unsigned long>(value) & 0xFFFFu
-                                                        : static_cast<unsigned long>(value);
+    auto bits = static_cast<unsigned long>(value);
+    if (value < 0 && value >= -32768) bits &= 0xFFFFu;
+    else if (value < 0 && value >= std::numeric_limits<std::int32_t>::min()) bits &= 0xFFFFFFFFu;
     char text[20];
     std::snprintf(text, sizeof text, "%lX", bits);
     return text;
