@@ -123,13 +123,29 @@ TEST_F(RunCommandTest, AProgramThatCannotStartIsReported) {
 
 // ---- Quitting --------------------------------------------------------------------------------
 
-// Says on stderr that it was shut down, so a test of a child that quits can see it.
+// How many of this process's descriptors are open on files inside `folder`, read from the
+// kernel's own table, so a test sees closing that the exit would otherwise hide.
+int descriptorsOpenIn(const std::string& folder) {
+    std::error_code error;
+    std::string prefix = std::filesystem::canonical(folder, error).string() + "/";
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.starts_with(prefix)) ++count;
+    }
+    return count;
+}
+
+// Says on stderr that it was shut down, so a test of a child that quits can see it; with a
+// folder to watch, also how many descriptors were still open in it by then.
 class TellingBackend : public HeadlessBackend {
 public:
     void shutdown() override {
         HeadlessBackend::shutdown();
-        std::fputs("backend shut down\n", stderr);
+        if (watchedFolder.empty()) std::fputs("backend shut down\n", stderr);
+        else std::fprintf(stderr, "backend shut down, open in the folder: %d\n", descriptorsOpenIn(watchedFolder));
     }
+    std::string watchedFolder;
 };
 
 TEST_F(ProcessTest, QuitProgramClosesFilesShutsDownAndEndsWithStatusZero) {
@@ -138,11 +154,15 @@ TEST_F(ProcessTest, QuitProgramClosesFilesShutsDownAndEndsWithStatusZero) {
         {
             static TellingBackend telling;
             installBackend(telling);
+            telling.watchedFolder = folder.path();
             openBinaryFile(folder / "open.bin", 1);
+            openBinaryFile(folder / "other.bin", 2);
             writeStringAt(1, 1, "kept");
+            // The count is seen to work before it is trusted to show the files closed.
+            std::fprintf(stderr, "open before quitting: %d\n", descriptorsOpenIn(folder.path()));
             quitProgram();
         },
-        ::testing::ExitedWithCode(0), "backend shut down");
+        ::testing::ExitedWithCode(0), "open before quitting: 2\n(.|\n)*backend shut down, open in the folder: 0\n");
     EXPECT_EQ(folder.read("open.bin"), "kept");
 }
 
