@@ -21,8 +21,10 @@ std::string awaitKey();
 void waitKeyOrTimeout(double seconds);
 void pauseSeconds(double seconds);
 // A number typed at the text cursor, read as a classic numeric input: echoed, Backspace
-// edits, Enter ends; an entry that is not a 16-bit number prints "Redo from start" and asks
-// again; an empty entry is 0.
+// edits, Enter ends. Decimals and exponents are rounded to the nearest integer (halves to
+// even), &H and &O (or &) give hexadecimal and octal; an empty entry is 0. A number beyond
+// 16 bits prints "Overflow", anything else that is not a number "Redo from start", and the
+// entry is asked for again.
 int readTypedNumber();
 
 }  // namespace mapedit
