@@ -119,7 +119,7 @@ bool OpenAlPlayer::open() {
     return true;
 }
 
-void OpenAlPlayer::play(const Tune& tune) {
+void OpenAlPlayer::play(const Tune& tune, const std::function<bool()>& stopWaiting) {
     std::unique_lock lock(mutex_);
     if (!device_) return;
     Device& d = *device_;
@@ -165,6 +165,7 @@ void OpenAlPlayer::play(const Tune& tune) {
     for (;;) {
         if (!device_ || !device_->playing() || Clock::now() >= giveUp) return;
         lock.unlock();
+        if (stopWaiting && stopWaiting()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         lock.lock();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Tunes played as square waves through OpenAL Soft: one buffer per tune, all tunes queued on
 // one source, so a tune starts when the one before it ends.
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,14 +19,18 @@ public:
     // False when there is no usable device; play() then does nothing.
     bool open();
     // A background tune returns at once; a foreground one returns when it and every tune
-    // queued before it have finished.
-    void play(const Tune& tune);
+    // queued before it have finished, or sooner once `stopWaiting` says so (it is asked every
+    // few milliseconds; the tune plays on). A closed window must not hold the program for
+    // the rest of a long tune.
+    void play(const Tune& tune, const std::function<bool()>& stopWaiting = {});
     // Stops what plays and closes the device; a recording is complete only after this.
     void close();
 
 private:
     struct Device;
-    // close() may come from the window's thread while the logic thread waits out a tune.
+    // The program calls play() and close() from its logic thread only; the lock, released
+    // while a foreground tune is waited out, lets a close() from any other thread end that
+    // wait safely all the same.
     std::mutex mutex_;
     std::unique_ptr<Device> device_;
 };

@@ -91,8 +91,9 @@ bool WindowBackend::quitRequested() { return quit_.load(); }
 
 void WindowBackend::playTune(const Tune& tune) {
     // Without a device the program goes on silently, and at once: waiting out a foreground
-    // tune nobody hears would only make the editor feel stuck.
-    if (audioOpen_) player_->play(tune);
+    // tune nobody hears would only make the editor feel stuck. A window closed during a
+    // foreground tune ends the wait, so the logic reaches its next wait and quits.
+    if (audioOpen_) player_->play(tune, [this] { return quit_.load(); });
 }
 
 void WindowBackend::shutdown() {

@@ -3,6 +3,14 @@
 #   run_window.sh keys       <probe> <close_window>   keys sent with xdotool arrive as the
 #                                                     program's keys; Esc ends it with status 0
 #   run_window.sh close      <probe> <close_window>   closing the window ends it with status 0
+#   run_window.sh close-during-tune <probe> <close_window>
+#                                                     closing the window while a foreground tune
+#                                                     of 32 s plays ends it with status 0 within
+#                                                     a few seconds
+#   run_window.sh recording  <probe> <program_recording_check>
+#                                                     with OpenAL Soft writing a WAV file, the
+#                                                     tunes the probe plays and its quit leave a
+#                                                     complete recording of their notes
 #   run_window.sh no-display <program>                without a display: one line on stderr,
 #                                                     status 1
 #   run_window.sh editor-keys  <mapedit> <make-test-image>
@@ -31,6 +39,7 @@ program=$2
 case $mode in
   editor-keys | editor-close) title=mapedit; maker=$3; closer=${4:-} ;;
   editor-*) title=mapedit; maker=$3; screen=$4 ;;
+  recording) title="mapedit window probe"; checker=$3 ;;
   *) title="mapedit window probe"; closer=${3:-} ;;
 esac
 work=$(mktemp -d)
@@ -238,6 +247,33 @@ case $mode in
     grep -qxF "quit through quitProgram" "$work/out" || fail "the close did not end the program through quitProgram"
     expect_checks_ok text-screen graphics
     grep -q '^key ' "$work/out" && fail "a key arrived although none was sent"
+    ;;
+  close-during-tune)
+    start long-tune
+    find_window
+    wait_for_line playing
+    closed_at=$(date +%s.%N)
+    "$closer" "$window" || fail "could not send the close request"
+    wait_for_exit
+    took=$(awk -v a="$closed_at" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
+    [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
+    grep -qxF "quit through quitProgram" "$work/out" || fail "the close did not end the program through quitProgram"
+    # A third of the tune: far more than the quit takes, far less than waiting the tune out.
+    awk -v t="$took" 'BEGIN { exit !(t < 10.7) }' || fail "ended $took s after the close, as if the tune was waited out"
+    ;;
+  recording)
+    # The wave writer in place of a device; it writes the whole run, and completes the file's
+    # header only when the device is closed.
+    printf '[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=44100\ndither=false\n\n[wave]\nfile=%s\n' \
+      "$work/recording.wav" >"$work/wave-writer.conf"
+    export ALSOFT_CONF=$work/wave-writer.conf ALSOFT_DRIVERS=wave
+    start recording
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit status $status"
+    grep -qxF "tunes played" "$work/out" || fail "the probe did not play its tunes"
+    grep -qxF "quit through quitProgram" "$work/out" || fail "the program did not end through quitProgram"
+    "$checker" "$work/recording.wav" >"$work/check" 2>&1 || fail "the recording does not hold the tunes:
+$(cat "$work/check")"
     ;;
   no-display)
     for display in unset ":4711"; do

@@ -5,6 +5,11 @@
 //   ready            (drawn and checked; keys are wanted now)
 //   key 0+H | key <decimal byte>
 //   quit through quitProgram
+// Started with an argument it plays tunes through the sound service instead:
+//   long-tune   prints "playing", then plays a foreground tune of 32 seconds and waits for a
+//               key; closing the window meanwhile must end it long before the tune would
+//   recording   plays errorTune and the alert tone in the background and a short foreground
+//               tune, then quits, which must leave a complete recording
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +23,7 @@
 #include "platform/page.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "platform/sound.h"
 #include "platform/window/window_backend.h"
 
 namespace {
@@ -176,6 +182,21 @@ private:
 void probe(WindowBackend& window) {
     static QuitWitness witness(window);
     installBackend(witness);
+    const std::string mode = readCommandLine();
+    if (mode == "long-tune") {
+        say("playing");
+        playTune("MF T60 L1 O3 C D E F G A B > C");
+        say("tune over");
+        awaitKey();
+        quitProgram();
+    }
+    if (mode == "recording") {
+        playTune("MBMLt255l64o3eo3c");
+        playAlertTone();
+        playTune("MF T120 MN L8 O4 C O2 G");
+        say("tunes played");
+        quitProgram();
+    }
     checkTextScreen(window);
     checkGraphicsScreen(window);
     say("ready");
