@@ -5,6 +5,8 @@
 #   measure_idle.sh <seconds> <program> [arguments...]
 # For example, from build/bin:
 #   xvfb-run -a -s "-screen 0 800x600x24 -nolisten tcp" ../../tests/window/measure_idle.sh 10 ./mapedit DEMO.NES
+# MAPEDIT_WINDOW_TITLE names the window to wait for when it is not "mapedit" (the probe's is
+# "mapedit window probe").
 # Without a sound card OpenAL opens no device and the program is silent; ALSOFT_DRIVERS=null
 # gives it a silent working device, as on a machine with sound, mixer thread and all.
 set -eu
@@ -36,10 +38,16 @@ run_nanoseconds() {
   cat /proc/"$pid"/task/*/schedstat | awk '{ sum += $1 } END { printf "%d", sum }'
 }
 
+# freeglut does not label its window with the process id; the title will do on an X server
+# of its own.
+title=${MAPEDIT_WINDOW_TITLE:-mapedit}
+found=
 for _ in $(seq 100); do
-  xdotool search --pid "$pid" >/dev/null 2>&1 && break
+  xdotool search --name "^$title\$" >/dev/null 2>&1 && { found=1; break; }
+  cpu_ticks >/dev/null
   sleep 0.1
 done
+[ -n "$found" ] || { echo "no window titled \"$title\" within 10 s" >&2; exit 1; }
 sleep 2
 before=$(cpu_ticks)
 run_before=$(run_nanoseconds)
