@@ -209,3 +209,40 @@ TEST(PlayTune, AForegroundTuneTakesItsLengthAndABackgroundOneNone) {
     playAlertTone();
     EXPECT_EQ(before, headless.now());
 }
+
+// The player queues every tune behind those still playing, so a foreground tune returns only
+// when the background tunes before it have played too; the headless clock must agree, or a
+// test of an editor's wait would pass where the real program waits longer.
+TEST(PlayTune, AForegroundTuneAlsoWaitsForTheBackgroundTunesQueuedBeforeIt) {
+    const double quarter = kQuarter;  // "MF MN T120 L4 C": a quarter note, its silence included
+    const std::string foreground = "MF MN T120 L4 C";
+    struct Case {
+        std::string name;
+        std::vector<std::string> steps;  // a macro, "alert", or "pause <seconds>"
+        double clockAfter;
+    };
+    const std::vector<Case> cases = {
+        {"behind errorTune", {"MBMLt255l64o3eo3c", foreground}, 2 * kFastest + quarter},
+        {"behind the alert tone, partly played", {"alert", "pause 0.1", foreground}, 0.25 + quarter},
+        {"after the alert tone has ended", {"alert", "pause 1", foreground}, 1 + quarter},
+        {"behind two background tunes", {"alert", "MB MN T120 L2 C", foreground}, 0.25 + 2 * quarter + quarter},
+        {"two foreground tunes", {foreground, foreground}, 2 * quarter},
+        {"a background tune between two foreground ones", {foreground, "alert", foreground}, 2 * quarter + 0.25},
+        {"a background tune after the last", {foreground, "alert"}, quarter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessBackend& headless = resetEditor();
+        playTuneSettings() = {};
+        for (const std::string& step : c.steps) {
+            if (step == "alert")
+                playAlertTone();
+            else if (step.rfind("pause ", 0) == 0)
+                headless.sleep(std::stod(step.substr(6)));
+            else
+                playTune(step);
+        }
+        EXPECT_NEAR(c.clockAfter, headless.now(), 1e-9);
+        EXPECT_TRUE(reportedErrors().empty());
+    }
+}

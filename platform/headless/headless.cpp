@@ -105,8 +105,11 @@ void HeadlessBackend::sleep(double seconds) {
 
 void HeadlessBackend::playTune(const Tune& tune) {
     tunes_.push_back(tune);
-    if (tune.background) return;
-    for (const Note& note : tune.notes) clock_ += note.soundedSeconds + note.silentSeconds;
+    double length = 0;
+    for (const Note& note : tune.notes) length += note.soundedSeconds + note.silentSeconds;
+    // A tune starts when those queued before it end, or now if they already have.
+    audioEnd_ = std::max(audioEnd_, clock_) + length;
+    if (!tune.background) clock_ = audioEnd_;
 }
 
 HeadlessBackend& resetHeadlessPlatform() {

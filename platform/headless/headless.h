@@ -45,7 +45,8 @@ public:
     void sleep(double seconds) override;
     double now() override { return clock_; }
     bool quitRequested() override { return quitRequested_; }
-    // A foreground tune takes its playing time off the virtual clock.
+    // A foreground tune waits on the virtual clock until it and every tune queued before it
+    // have played, as the real player does.
     void playTune(const Tune& tune) override;
     void shutdown() override { shutdown_ = true; }
 
@@ -58,6 +59,7 @@ private:
     };
     std::deque<Step> script_;
     double clock_ = 0;
+    double audioEnd_ = 0;  // when the tunes played so far have all ended, on the clock
     double lastActivity_ = 0;
     double idleUntil_ = -1;
     double idleLimit_ = 600;
