@@ -199,7 +199,11 @@ void WindowBackend::onClose() {
 }
 
 void WindowBackend::onTimer(int chain) {
-    if (chain != timerChain_) return;
+    // A close destroys the window in the same turn of freeglut's loop that may still run a
+    // timer due then; any drawing call without a window ends the process from inside freeglut
+    // (status 1, the logic cut off wherever it stood). The loop ends by itself once the window
+    // is gone.
+    if (chain != timerChain_ || quit_.load()) return;
     if (leaveWanted_) {
         glutLeaveMainLoop();
         return;
