@@ -49,6 +49,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# The X server's process, for xvfb_test.sh to wait for when the run is over.
+if [ -n "${MAPEDIT_XVFB_SERVER_FILE:-}" ] && [ -n "${DISPLAY:-}" ]; then
+  cat "/tmp/.X${DISPLAY#:}-lock" >"$MAPEDIT_XVFB_SERVER_FILE" 2>/dev/null
+fi
 # A machine with a sound card behaves like one without.
 export ALSOFT_DRIVERS=null
 
