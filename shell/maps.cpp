@@ -41,7 +41,7 @@ void showThroneRoomInstead() {
 }
 
 void printRangeLabel(const MapInfo& info) {
-    const int first = state.mapDataPos + kLabelOffset[state.romVersion == DragonQuest ? 1 : 0];
+    const int first = state.mapDataPos + kLabelOffset[releaseColumn()];
     const int last = first + byteCount(info) - 1;
     printText("h");
     printText(formatHex(first));

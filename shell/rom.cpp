@@ -25,7 +25,7 @@ constexpr long kSignaturePosition = 17;  // right after the 16-byte header
 constexpr std::string_view kDefaultImage = "DragonW1.NES";
 
 long mapBlockPosition() {
-    return kMapBlockPosition[state.romVersion == DragonQuest ? 1 : 0];
+    return kMapBlockPosition[releaseColumn()];
 }
 
 void readMapBlock() {

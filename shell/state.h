@@ -61,6 +61,10 @@ struct EditorState {
 // The one instance.
 extern EditorState state;
 
+// The column of a by-RomVersion position table to use: both releases' positions are known,
+// and anything but a Dragon Quest image uses the Dragon Warrior ones.
+inline int releaseColumn() { return state.romVersion == DragonQuest ? 1 : 0; }
+
 // Gives every variable its start value, then closes every open file.
 void clearProgramState();
 

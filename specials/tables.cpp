@@ -15,10 +15,6 @@ inline constexpr int kChestRecordSize = 4;
 inline constexpr int kLinkCount = 51;
 inline constexpr int kWarpRecordSize = 3;
 
-// Both releases' positions are known; anything but a Dragon Quest image uses the Dragon
-// Warrior ones.
-int releaseColumn() { return state.romVersion == DragonQuest ? 1 : 0; }
-
 std::string readBlock(long position, int size) {
     std::string block(static_cast<std::size_t>(size), ' ');
     openBinaryFile(state.romFileName, state.romFileNumber);
