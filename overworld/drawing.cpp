@@ -13,7 +13,6 @@ namespace {
 // Tile (142, 57) of the 4-pixel grid: the "Draw with: " line of the tile editor's status.
 inline constexpr int kSampleX = 568;
 inline constexpr int kSampleY = 228;
-inline constexpr int kSeparatorX = 483;
 
 void blitTerrain(int terrain, int px, int py) {
     blitImage(px, py, state.tileImages.from(terrainElement(terrain)));
@@ -31,7 +30,7 @@ void drawOverworldCell(int x, int y) {
 }
 
 void drawOverworld() {
-    drawLine(kSeparatorX, 0, kSeparatorX, 479, 15);
+    drawPanelSeparator();
     for (int y = 0; y < kOverworldWidth; ++y)
         for (int x = 0; x < kOverworldWidth; ++x) drawOverworldCell(x, y);
 }

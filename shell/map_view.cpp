@@ -55,8 +55,10 @@ void tileToPicture(int& t) {
     }
 }
 
+void drawPanelSeparator() { drawLine(kSeparatorX, 0, kSeparatorX, 479, 15); }
+
 void drawMap(int maxX, int maxY) {
-    drawLine(kSeparatorX, 0, kSeparatorX, 479, 15);
+    drawPanelSeparator();
     for (int y = 0; y <= maxY; ++y) {
         for (int x = 0; x <= maxX; ++x) drawMapCell(x, y);
     }
