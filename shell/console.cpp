@@ -106,6 +106,11 @@ std::string trimText(std::string_view s) {
     return std::string(s.substr(first, last - first + 1));
 }
 
+std::string upperCased(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 int askYesNo() {
     int answer = -1;
     while (answer == -1) {

@@ -9,6 +9,7 @@ void waitForKey();
 std::string promptFileName(std::string_view prompt, std::string_view extension, std::string_view defaultName);
 std::string intToText(int n);
 std::string trimText(std::string_view s);
+std::string upperCased(std::string s);
 int askYesNo();  // 1 yes, 0 no
 
 }  // namespace mapedit

@@ -1,6 +1,5 @@
 #include "shell/map_editor.h"
 
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -235,11 +234,6 @@ void handleKey(const std::string& key) {
     } else if (key == "P") {
         askForPage();
     }
-}
-
-std::string upperCased(std::string key) {
-    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return key;
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "shell/rom.h"
 
-#include <cctype>
 #include <string>
 
 #include "platform/files.h"
@@ -33,8 +32,7 @@ void readMapBlock() {
 }
 
 std::string nameFromCommandLine(const std::string& commandLine) {
-    std::string name = commandLine;
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string name = upperCased(commandLine);
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".NES") != 0) name += ".NES";
     return name;
 }
