@@ -111,6 +111,24 @@ std::string upperCased(std::string s) {
     return s;
 }
 
+std::string nextEditorKey() {
+    std::string key;
+    while (key.empty()) {
+        pauseSeconds(kPollPause);
+        key = pollKey();
+    }
+    return upperCased(key);
+}
+
+void printField(int row, int column, int lastColumn, std::string_view text) {
+    const int width = lastColumn - column + 1;
+    if (width <= 0) return;
+    std::string field(text.substr(0, static_cast<std::size_t>(width)));
+    field.resize(static_cast<std::size_t>(width), ' ');
+    positionCursor(row, column);
+    printText(field);
+}
+
 int askYesNo() {
     int answer = -1;
     while (answer == -1) {

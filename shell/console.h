@@ -12,4 +12,13 @@ std::string trimText(std::string_view s);
 std::string upperCased(std::string s);
 int askYesNo();  // 1 yes, 0 no
 
+// The one way every editor loop waits for its next key: pause, poll, until a key comes; the
+// key is upper-cased, so letters act in either case and a scan letter is never mistaken for
+// a plain one (it keeps its zero byte).
+std::string nextEditorKey();
+
+// Prints `text` from (row, column), cut or padded with blanks to end at lastColumn: a shorter
+// value wipes a longer earlier one, and nothing runs on into the next row.
+void printField(int row, int column, int lastColumn, std::string_view text);
+
 }  // namespace mapedit

@@ -15,7 +15,10 @@
 #include "shell/rom.h"
 #include "shell/state.h"
 #include "shell/tiles.h"
+#include "specials/music_editor.h"
+#include "specials/specials_editor.h"
 #include "specials/tables.h"
+#include "specials/warp_follow.h"
 
 namespace mapedit {
 
@@ -196,6 +199,18 @@ void handleKey(const std::string& key) {
         saveMapBlock();
     } else if (key == "R") {
         reloadCurrentMap();
+    } else if (key == "W") {
+        followWarp();
+        clampCursor();
+        drawMapKeyHelp();
+    } else if (key == "T") {
+        editSpecials();
+        // The editor leaves the screen cleared on the map of the object last shown.
+        reloadCurrentMap();
+        drawMapKeyHelp();
+    } else if (key == "M") {
+        editMapMusic();
+        drawMapKeyHelp();
     } else if (key == kKeyPageUp) {
         stepMap(0);
         changeMapShown();
@@ -280,12 +295,7 @@ void mapEditorLoop() {
     drawMapKeyHelp();
 
     for (;;) {
-        std::string key;
-        while (key.empty()) {
-            pauseSeconds(0.001);
-            key = pollKey();
-        }
-        key = upperCased(key);
+        const std::string key = nextEditorKey();
         handleKey(key);
         drawMapStatus();
         if (key == "\x1B") return;

@@ -1,0 +1,7 @@
+#include "specials/specials_editor.h"
+
+namespace mapedit {
+
+void editSpecials() {}
+
+}  // namespace mapedit
