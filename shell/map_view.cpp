@@ -1,5 +1,6 @@
 #include "shell/map_view.h"
 
+#include <algorithm>
 #include <string>
 
 #include "overworld/drawing.h"
@@ -35,6 +36,20 @@ void drawTileAt(int picture, int px, int py) {
     }
 }
 
+constexpr int kMapAreaEnd = 479;
+
+bool insideMap(int x, int y) { return y >= 0 && x <= state.mapExtent(0) && y <= state.mapExtent(1); }
+
+// An object moved to a smaller map keeps its cell, which can lie beyond the map (or beyond
+// the grids, with a byte up to 255): only the part of it inside the map area is wiped, to
+// the black that surrounds a map.
+void blankOutsideCell(int x, int y) {
+    const int size = state.mapKind == Overworld ? 4 : 16;
+    const int px = size * x, py = size * y;
+    if (px > kMapAreaEnd || py < 0 || py > kMapAreaEnd) return;
+    drawLine(px, py, std::min(px + size - 1, kMapAreaEnd), std::min(py + size - 1, kMapAreaEnd), 0, LineStyle::FilledBox);
+}
+
 bool picturesByKind() { return state.mapKind == Shrine || state.mapKind == Cave; }
 
 }  // namespace
@@ -64,7 +79,19 @@ void drawMap(int maxX, int maxY) {
     }
 }
 
+void drawCellBox(int x, int y, int colour, bool inner) {
+    const int size = state.mapKind == Overworld ? 4 : 16;
+    const int px = size * x, py = size * y;
+    if (x < 0 || y < 0 || px + size - 1 > kMapAreaEnd || py + size - 1 > kMapAreaEnd) return;
+    drawLine(px, py, px + size - 1, py + size - 1, colour, LineStyle::Box);
+    if (inner && size == 16) drawLine(px + 1, py + 1, px + size - 2, py + size - 2, colour, LineStyle::Box);
+}
+
 void drawMapCell(int x, int y) {
+    if (x >= 0 && !insideMap(x, y)) {
+        blankOutsideCell(x, y);
+        return;
+    }
     if (state.mapKind == Overworld) {
         drawOverworldCell(x, y);
         return;

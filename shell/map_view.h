@@ -10,6 +10,10 @@ extern const std::array<int, 8> cavePictures;
 void drawPanelSeparator();
 void drawMap(int maxX, int maxY);
 void drawMapCell(int x, int y);  // x = -1: the paint-tile preview
+// An outline around cell (x, y) of the map shown, 16 pixels a cell (4 on the overworld);
+// `inner` adds a second outline one pixel inside (not on the overworld's small cells). A cell
+// whose box would reach beyond the map area, over the separator, gets none.
+void drawCellBox(int x, int y, int colour, bool inner = false);
 void drawSpecialMark(int x, int y);
 void tileToPicture(int& t);
 
