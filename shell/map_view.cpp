@@ -46,7 +46,7 @@ bool insideMap(int x, int y) { return y >= 0 && x <= state.mapExtent(0) && y <= 
 void blankOutsideCell(int x, int y) {
     const int size = state.mapKind == Overworld ? 4 : 16;
     const int px = size * x, py = size * y;
-    if (px > kMapAreaEnd || py < 0 || py > kMapAreaEnd) return;
+    if (px < 0 || px > kMapAreaEnd || py < 0 || py > kMapAreaEnd) return;
     drawLine(px, py, std::min(px + size - 1, kMapAreaEnd), std::min(py + size - 1, kMapAreaEnd), 0, LineStyle::FilledBox);
 }
 
@@ -87,11 +87,15 @@ void drawCellBox(int x, int y, int colour, bool inner) {
     if (inner && size == 16) drawLine(px + 1, py + 1, px + size - 2, py + size - 2, colour, LineStyle::Box);
 }
 
-void drawMapCell(int x, int y) {
-    if (x >= 0 && !insideMap(x, y)) {
+void drawAnyCell(int x, int y) {
+    if (x >= 0 && insideMap(x, y)) {
+        drawMapCell(x, y);
+    } else {
         blankOutsideCell(x, y);
-        return;
     }
+}
+
+void drawMapCell(int x, int y) {
     if (state.mapKind == Overworld) {
         drawOverworldCell(x, y);
         return;

@@ -25,7 +25,7 @@ void printHelp(int row, std::string_view text) {
 }
 
 void stepWrapped(int& position, int step, int largest) {
-    drawMapCell(state.cursorX, state.cursorY);
+    drawAnyCell(state.cursorX, state.cursorY);
     position += step;
     if (position < 0) position = largest;
     if (position > largest) position = 0;

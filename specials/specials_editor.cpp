@@ -65,7 +65,7 @@ void stepWrapped(int& value, int step, int last) {
 }
 
 void selectOtherObject(int step) {
-    drawMapCell(state.cursorX, state.cursorY);
+    drawAnyCell(state.cursorX, state.cursorY);
     if (treasureTool()) {
         stepWrapped(state.chestIndex, step, kLastChest);
     } else {
