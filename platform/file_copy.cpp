@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -96,27 +97,38 @@ bool sameBytes(int first, int second) {
 
 }  // namespace
 
-CopyResult copyFileExact(std::string_view from, std::string_view to) {
+CopyResult copyFileExact(std::string_view from, std::string_view to, std::string* reason) {
+    // The system's own words for why, taken before anything else can change errno.
+    auto failed = [reason](int error) {
+        if (reason != nullptr) *reason = error != 0 ? std::strerror(error) : "the copy did not read back the same";
+        return CopyResult::Failed;
+    };
     const std::string source = resolveFileName(from);
     // The folder of the new name is looked up as every name is, so the copy lands where the
     // later opening of that name finds it; a file that already answers to it is never replaced.
     const std::string target = resolveFileName(to);
-    if (target.empty()) return CopyResult::Failed;
+    if (target.empty()) return failed(ENOENT);
 
     Descriptor in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (!in.valid()) return CopyResult::Failed;
+    if (!in.valid()) return failed(errno);
     struct stat sourceInfo {};
-    if (::fstat(in.get(), &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode)) return CopyResult::Failed;
+    if (::fstat(in.get(), &sourceInfo) != 0) return failed(errno);
+    if (!S_ISREG(sourceInfo.st_mode)) return failed(EINVAL);
 
     Descriptor out{::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666)};
     // Nothing was made, so nothing to remove.
-    if (!out.valid()) return errno == EEXIST ? CopyResult::TargetExists : CopyResult::Failed;
+    if (!out.valid()) return errno == EEXIST ? CopyResult::TargetExists : failed(errno);
 
+    errno = 0;
     bool made = copyBytes(in.get(), out.get()) && ::fsync(out.get()) == 0;
     made = made && sameBytes(in.get(), out.get());
     made = out.close() && made;
-    if (!made) ::unlink(target.c_str());
-    return made ? CopyResult::Made : CopyResult::Failed;
+    const int error = errno;
+    if (!made) {
+        ::unlink(target.c_str());
+        return failed(error);
+    }
+    return CopyResult::Made;
 }
 
 bool deleteFileIfEmpty(std::string_view name) {

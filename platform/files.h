@@ -31,9 +31,10 @@ void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements
 // exclusively (an existing file is never overwritten), written in full and read back against
 // the source. On any failure what was made is removed again. Both
 // names are taken literally (never a pattern, never read by a command interpreter) and looked
-// up as every other name is. Reports nothing; the caller says what went wrong.
+// up as every other name is. Reports nothing; the caller says what went wrong, with the
+// system's reason put in `reason` when the copy failed.
 enum class CopyResult { Made, TargetExists, Failed };
-CopyResult copyFileExact(std::string_view from, std::string_view to);
+CopyResult copyFileExact(std::string_view from, std::string_view to, std::string* reason = nullptr);
 // Deletes the file (as deleteFiles does) only if it exists and holds no byte at that moment;
 // true when it was deleted.
 bool deleteFileIfEmpty(std::string_view name);

@@ -41,11 +41,12 @@ void printBlankLines(int count) {
     for (int i = 0; i < count; ++i) printText("", kEndLine);
 }
 
-// Asks for an existing image until a verified copy of it stands under `newName`; then the
-// map block is read from the source, which holds the same bytes. `newName` is taken by value:
-// romFileName holds each source's name meanwhile. False when a file has come to stand under
-// the new name meanwhile (or could not be opened in the first place): no copy can ever be
-// made there, so the caller asks for a name again instead of asking for sources forever.
+// Asks for an existing image until one is found, then makes a verified copy of it under
+// `newName` and reads the map block from the source, which holds the same bytes. `newName` is
+// taken by value: romFileName holds each source's name meanwhile. False when the copy could
+// not be made (a file has come to stand under the new name, its folder is missing or cannot
+// be written, the disk is full): the reason is shown and the caller asks for a name again,
+// since another source would fail the same way.
 bool createFromExisting(std::string newName) {
     for (;;) {
         state.romFileName = promptFileName("Enter EXISTING DW file:", "NES", kDefaultImage);
@@ -58,18 +59,17 @@ bool createFromExisting(std::string newName) {
             continue;
         }
         checkRomSignature();
-        // Going on with a name whose file was never made would lose every later save, so a
-        // failed copy asks for the source again.
-        const CopyResult copy = copyFileExact(state.romFileName, newName);
+        std::string reason;
+        const CopyResult copy = copyFileExact(state.romFileName, newName, &reason);
         if (copy != CopyResult::Made) {
             closeAllFiles();
             printBlankLines(3);
             if (copy == CopyResult::TargetExists) {
                 printText("The copy could not be made: " + newName + " already exists.", kEndLine);
-                return false;
+            } else {
+                printText("The copy could not be made: " + reason + ".", kEndLine);
             }
-            printText("The copy could not be made.", kEndLine);
-            continue;
+            return false;
         }
         state.romFileName = newName;
         readMapBlock();

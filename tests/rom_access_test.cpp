@@ -302,30 +302,30 @@ TEST(OpenRomFile, NotFoundAndYCopiesAnExistingImageAfterRefusingMissingOnes) {
     EXPECT_EQ(fileBytes(folder, "NEW.NES"), source);
 }
 
-TEST(OpenRomFile, AFailedCopyIsRemovedSaidAndTheSourceAskedForAgain) {
+TEST(OpenRomFile, AFailedCopySaysTheSystemsReasonAndAsksForTheNameAgain) {
     WorkingFolder folder;
     const Bytes source = testimage::buildImage(testimage::kDragonWarrior);
     put(folder, "GAME.NES", source);
     fs::create_directory(folder / "SUB");
     HeadlessBackend& headless = freshStart();
-    // The folder of the new image goes away while the question is asked.
+    // The folder of the new image goes away while the question is asked: no source could
+    // ever be copied there, so asking for another one would go on for ever.
     headless.check([&] { fs::remove_all(folder / "SUB"); });
     headless.key("y").type("game").key(kEnter);
     headless.check([&] {
-        const int refusal = rowReading("The copy could not be made.");
-        ASSERT_NE(refusal, 0);
-        EXPECT_EQ(rowText(refusal + 1), "Enter EXISTING DW file:________.NES");
+        const int refusal = rowReading("The copy could not be made: No such file or directory.");
+        ASSERT_NE(refusal, 0) << screenDump();
+        EXPECT_EQ(rowText(refusal + 1), "File Name:________.NES");
         EXPECT_FALSE(folder.exists("SUB"));
-        EXPECT_NE(state.romFileName, "SUB/NEW.NES");
         fs::create_directory(folder / "SUB");
     });
-    headless.type("game").key(kEnter);
+    headless.type("sub/new").key(kEnter).key("y").type("game").key(kEnter);
     state.commandLine = "sub/new";
     openRomFile();
 
     EXPECT_TRUE(headless.scriptDone());
-    EXPECT_EQ(state.romFileName, "SUB/NEW.NES");
-    EXPECT_EQ(fileBytes(folder, "SUB/NEW.NES"), source);
+    EXPECT_EQ(state.romFileName, "sub/new.NES");
+    EXPECT_EQ(fileBytes(folder, "SUB/new.NES"), source);
     EXPECT_EQ(fileBytes(folder, "GAME.NES"), source);
 }
 
