@@ -42,7 +42,9 @@ std::string_view runtimeErrorMessage(RuntimeError error) {
     return "Unprintable error";
 }
 
-void reportRuntimeError(RuntimeError error) {
+void reportRuntimeError(RuntimeError error) { reportRuntimeError(error, {}); }
+
+void reportRuntimeError(RuntimeError error, std::string_view detail) {
     {
         std::lock_guard guard(logLock);
         errorLog.push_back(error);
@@ -51,13 +53,21 @@ void reportRuntimeError(RuntimeError error) {
     if (reporting) quitProgram();
     reporting = true;
 
-    int row = screenRows();
+    const int row = screenRows();
+    const bool withDetail = !detail.empty();
     auto before = screen_detail::textState();
     auto covered = screen_detail::saveRow(row);
+    auto detailCovered = screen_detail::saveRow(withDetail ? row - 1 : row);
+    setTextColor(15, 0);
+    if (withDetail) {
+        std::string text(detail.substr(0, kTextColumns));
+        text.resize(kTextColumns, ' ');
+        positionCursor(row - 1, 1, false);
+        printText(text);
+    }
     std::string line = "Error " + std::to_string(static_cast<int>(error)) + ": " +
                        std::string(runtimeErrorMessage(error)) + ". Continue? (Y/N)";
     line.resize(kTextColumns, ' ');
-    setTextColor(15, 0);
     positionCursor(row, 1, false);
     // 80 characters end pending in column 80, so the bottom row does not scroll.
     printText(line);
@@ -65,11 +75,12 @@ void reportRuntimeError(RuntimeError error) {
     for (;;) {
         std::string key = pollKey();
         if (key == "y" || key == "Y") break;
-        if (key == "n" || key == "N" || key == "\x1b") quitProgram();
+        if (key == "n" || key == "N") quitProgram();
         if (key.empty()) backend().sleep(0.001);
     }
 
     screen_detail::restoreRow(covered);
+    screen_detail::restoreRow(detailCovered);
     screen_detail::restoreTextState(before);
     reporting = false;
 }

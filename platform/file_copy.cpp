@@ -131,6 +131,14 @@ CopyResult copyFileExact(std::string_view from, std::string_view to, std::string
     return CopyResult::Made;
 }
 
+bool isNonEmptyFile(std::string_view name) {
+    const std::string found = resolveFileName(name);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(found, error) || error) return false;
+    const auto size = std::filesystem::file_size(found, error);
+    return !error && size > 0;
+}
+
 bool deleteFileIfEmpty(std::string_view name) {
     const std::string found = resolveFileName(name);
     std::error_code error;

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <mutex>
 #include <limits>
 #include <vector>
 
@@ -158,6 +160,10 @@ int availableFileNumber() {
 }
 
 void openBinaryFile(std::string_view name, int fileNumber) {
+    // A write beyond the file-size limit must fail with EFBIG, which is reported and taken
+    // back, not end the program with the signal's default action.
+    static std::once_flag ignoreSizeSignal;
+    std::call_once(ignoreSizeSignal, [] { ::signal(SIGXFSZ, SIG_IGN); });
     if (fileNumber < kFirstFileNumber || fileNumber > kLastFileNumber || !validName(name)) {
         reportRuntimeError(RuntimeError::BadFileNameOrNumber);
         return;

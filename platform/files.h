@@ -39,6 +39,8 @@ CopyResult copyFileExact(std::string_view from, std::string_view to, std::string
 // true when it was deleted.
 bool deleteFileIfEmpty(std::string_view name);
 
+// True when the name, looked up as every name is, is a regular file holding a byte or more.
+bool isNonEmptyFile(std::string_view name);
 // The name as it is found on disk (after the case-insensitive lookup). When no such file
 // exists: the folders that do exist as found, the rest as written (where a new file is made).
 std::string resolveFileName(std::string_view name);

@@ -204,6 +204,20 @@ std::string pollKey() {
     return takeQueued();
 }
 
+namespace {
+
+// Shows or hides the cursor where it stands, keeping a pending column 80 pending so the echo
+// still wraps as it should.
+void showTextCursor(bool shown) {
+    auto at = screen_detail::textState();
+    at.cursorShown = shown;
+    screen_detail::restoreTextState(at);
+}
+
+}  // namespace
+
+void discardQueuedKeys() { clearKeyQueue(); }
+
 std::string awaitKey() {
     for (;;) {
         std::string key = pollKey();
@@ -230,7 +244,7 @@ void pauseSeconds(double seconds) {
     if (seconds > 0) backend().sleep(seconds);
 }
 
-int readTypedNumber() {
+int readTypedNumber(std::string_view prompt) {
     // Where each echoed character went, and how often the screen had scrolled by then, so
     // that Backspace finds it again after the echo wrapped onto a new last row.
     struct Echo {
@@ -241,6 +255,8 @@ int readTypedNumber() {
     for (;;) {
         std::string typed;
         std::vector<Echo> echoes;
+        if (!prompt.empty()) printText(prompt);
+        showTextCursor(true);
         for (;;) {
             std::string key = awaitKey();
             if (key.size() != 1) continue;
@@ -268,6 +284,7 @@ int readTypedNumber() {
             echoes.push_back({after.row, after.pending ? after.column : after.column - 1, screen_detail::scrollCount()});
             typed += key;
         }
+        showTextCursor(false);
         printText("", kEndLine);
         int value = 0;
         Entry entry = parseTypedNumber(typed, value);

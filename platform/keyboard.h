@@ -3,6 +3,7 @@
 // Ctrl+G 7, printable characters as typed) or a zero byte followed by a scan letter:
 // "H" up, "P" down, "K" left, "M" right, "I" Page Up, "Q" Page Down. No other key exists.
 #include <string>
+#include <string_view>
 
 namespace mapedit {
 
@@ -15,6 +16,9 @@ inline const std::string kKeyPageDown{'\0', 'Q'};
 
 // The next queued key, without waiting; "" when none.
 std::string pollKey();
+// Drops every key queued so far: keys typed into the window while another program had the
+// user's attention were meant for that program.
+void discardQueuedKeys();
 // Waits for one key and takes it whole.
 std::string awaitKey();
 // Waits until a key is queued or the time has passed; the key stays queued.
@@ -24,7 +28,8 @@ void pauseSeconds(double seconds);
 // edits, Enter ends. Decimals and exponents are rounded to the nearest integer (halves to
 // even), &H and &O (or &) give hexadecimal and octal; an empty entry is 0. A number beyond
 // 16 bits prints "Overflow", anything else that is not a number "Redo from start", and the
-// entry is asked for again.
-int readTypedNumber();
+// entry is asked for again. The prompt is printed before each entry, the first and every
+// one asked for again, and the text cursor shows while the number is typed.
+int readTypedNumber(std::string_view prompt = {});
 
 }  // namespace mapedit

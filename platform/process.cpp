@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <mutex>
 
@@ -86,7 +87,9 @@ int runCommand(std::string_view program, const std::vector<std::string>& args) {
         std::lock_guard guard(stateLock);
         runLog.push_back(run);
     }
-    if (started != 0) reportRuntimeError(RuntimeError::FileNotFound);
+    if (started != 0)
+        reportRuntimeError(RuntimeError::FileNotFound,
+                           "Could not start " + run.program + ": " + std::strerror(started) + ".");
     return run.status;
 }
 

@@ -155,6 +155,7 @@ void runEmulator() {
     storeCurrentMap(state.currentMap);
     saveMapBlock();
     runCommand(kEmulatorProgram, {emulatorArgument(resolveFileName(state.romFileName))});
+    discardQueuedKeys();
     selectScreenMode(ScreenMode::Text);
     rebuildScreen();
 }
@@ -163,9 +164,8 @@ void askForPage() {
     int previousPage = state.currentMap;
     clearScreen();
     positionCursor(1, 1);
-    printText("Page");
-    printText("? ");
-    state.currentMap = readTypedNumber();
+    // Asked again in full after "Redo from start", so the user never faces an empty row.
+    state.currentMap = readTypedNumber("Page? ");
     // Page 0 is let through: it shows the 4x4 null map, which can be looked at but not saved.
     if (state.currentMap < 0 || state.currentMap > 28) {
         printText("Invalid Page!", kEndLine);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/screen.h"
@@ -138,9 +139,20 @@ void checkRomSignature() {
     if (askYesNo() == 0) quitProgram();
 }
 
+bool openImageForSave(int fileNumber) {
+    if (!isNonEmptyFile(state.romFileName)) {
+        // A read since it went (the music editor reads before it writes) made it again empty.
+        deleteFileIfEmpty(state.romFileName);
+        reportRuntimeError(RuntimeError::FileNotFound, "The image " + state.romFileName + " is gone: nothing was saved.");
+        return false;
+    }
+    openBinaryFile(state.romFileName, fileNumber);
+    return true;
+}
+
 void saveMapBlock() {
     state.romFileNumber = availableFileNumber();
-    openBinaryFile(state.romFileName, state.romFileNumber);
+    if (!openImageForSave(state.romFileNumber)) return;
     writeBytesAt(state.romFileNumber, mapBlockPosition(), state.mapBlock.bytes());
     closeAllFiles();
 }

@@ -12,4 +12,9 @@ void openRomFile();
 void checkRomSignature();
 void saveMapBlock();
 
+// Opens the image under `fileNumber` for a save. An image that has gone (or been emptied)
+// since it was chosen is not made again as a file of zeros around one block: that is
+// reported, nothing is opened, and false comes back.
+bool openImageForSave(int fileNumber);
+
 }  // namespace mapedit

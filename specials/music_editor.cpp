@@ -10,6 +10,7 @@
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "shell/console.h"
+#include "shell/rom.h"
 #include "shell/state.h"
 
 namespace mapedit {
@@ -44,7 +45,7 @@ int readMusicByte(int fileNumber) {
 
 void writeMusicByte(int fileNumber, int song) {
     const std::array<std::uint8_t, 1> buffer{static_cast<std::uint8_t>(song)};
-    openBinaryFile(state.romFileName, fileNumber);
+    if (!openImageForSave(fileNumber)) return;
     writeBytesAt(fileNumber, musicBytePosition(), buffer);
     closeAllFiles();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "shell/rom.h"
 #include "shell/state.h"
 
 namespace mapedit {
@@ -67,6 +68,8 @@ void loadSpecialTables() {
 // it is never silently dropped.
 void saveSpecialTables() {
     state.romFileNumber = availableFileNumber();
+    if (!openImageForSave(state.romFileNumber)) return;
+    closeAllFiles();
     const int release = releaseColumn();
 
     writeBlock(kChestBlockPosition[release], kChestCount * kChestRecordSize,

@@ -5,13 +5,17 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <thread>
+#include <chrono>
 
 #include <gtest/gtest.h>
 
+#include "platform/backend.h"
 #include "platform/headless/headless.h"
 #include "platform/inspect.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/screen_internal.h"
 #include "shell/map_editor.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
@@ -334,6 +338,31 @@ TEST_P(PagePrompt, ShowsTheMapOrRefusesTheNumber) {
     run();
 }
 
+// The user types where a cursor shows, and after a refused entry faces the whole question
+// again, not an empty row.
+TEST_F(MapEditor, PagePromptShowsItsCursorAndAsksAgainInFull) {
+    headless->key("P");
+    expect([] {
+        EXPECT_EQ(trimmedRow(1), "Page?");
+        EXPECT_TRUE(screen_detail::textState().cursorShown);
+        EXPECT_EQ(cursorColumn(), 7);
+    });
+    headless->type("x").key(kEnter);
+    expect([] {
+        EXPECT_EQ(trimmedRow(2), "Redo from start");
+        EXPECT_EQ(trimmedRow(3), "Page?");
+        EXPECT_TRUE(screen_detail::textState().cursorShown);
+        EXPECT_EQ(cursorRow(), 3);
+        EXPECT_EQ(cursorColumn(), 7);
+    });
+    headless->type("7").key(kEnter);
+    expect([] {
+        EXPECT_EQ(state.currentMap, 7);
+        EXPECT_FALSE(screen_detail::textState().cursorShown);
+    });
+    run();
+}
+
 INSTANTIATE_TEST_SUITE_P(Numbers, PagePrompt,
                          ::testing::Values(PagePromptCase{"0", 0, false}, PagePromptCase{"1", 1, false},
                                            PagePromptCase{"28", 28, false}, PagePromptCase{"29", 5, true},
@@ -440,7 +469,9 @@ TEST_F(Emulator, OnTheNullMapTheStoreIsRefusedButTheBlockIsSavedAndTheEmulatorRu
 
 TEST_F(Emulator, MissingEmulatorIsReportedAndEditingGoesOn) {
     setenv("PATH", TempFolder().path().c_str(), 1);
-    headless->key("N").key("Y");  // the error report's "Continue?"
+    headless->key("N");
+    expect([] { EXPECT_EQ(trimmedRow(29), "Could not start NESticle: No such file or directory."); });
+    headless->key("Y");  // the error report's "Continue?"
     expect([] {
         EXPECT_EQ(reportedErrors(), std::vector<int>{53});
         EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
@@ -449,6 +480,26 @@ TEST_F(Emulator, MissingEmulatorIsReportedAndEditingGoesOn) {
     expect([] { EXPECT_EQ(state.cursorY, 1); });
     run();
     EXPECT_EQ(imageOnDisk(), original);
+}
+
+// Keys typed into the window while the emulator had the user's attention were meant for the
+// emulator: an Esc among them must not quit the editor when it comes back.
+TEST_F(Emulator, KeysTypedWhileTheEmulatorRunsAreDropped) {
+    bin.write("NESticle", "#!/bin/sh\n: > \"" + bin / "started" + "\"\n"
+                          "while [ ! -e \"" + bin / "go" + "\" ]; do sleep 0.01; done\n");
+    std::filesystem::permissions(bin / "NESticle", std::filesystem::perms::owner_all);
+    std::thread typist([&] {
+        while (!bin.exists("started")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pushKey("\x1B");
+        pushKey(kKeyDown);
+        bin.write("go", "");
+    });
+    headless->key("N");
+    expect([] { EXPECT_EQ(state.cursorY, 0) << "the Down typed meanwhile moved the cursor"; });
+    headless->key(kKeyRight);
+    expect([] { EXPECT_EQ(state.cursorX, 1); });
+    run();
+    typist.join();
 }
 
 }  // namespace

@@ -218,8 +218,8 @@ TEST_F(ProcessTest, ErrorMessagesAreTheClassicOnes) {
     for (const auto& [error, message] : table) EXPECT_EQ(runtimeErrorMessage(error), message);
 }
 
-TEST_F(ProcessTest, AnsweringNoOrEscEndsTheProgram) {
-    for (const char* answer : {"N", "n", "\x1b"}) {
+TEST_F(ProcessTest, AnsweringNoEndsTheProgram) {
+    for (const char* answer : {"N", "n"}) {
         SCOPED_TRACE(answer);
         EXPECT_EXIT(
             {
@@ -231,6 +231,31 @@ TEST_F(ProcessTest, AnsweringNoOrEscEndsTheProgram) {
             },
             ::testing::ExitedWithCode(0), "backend shut down");
     }
+}
+
+// An Esc pressed out of habit must not end the program and lose what was not saved.
+TEST_F(ProcessTest, EscDoesNotAnswerTheReport) {
+    std::string shownAfterEsc;
+    headless->key("\x1b").check([&] { shownAfterEsc = trimEnd(screenRowText(25)); }).key("y");
+    reportRuntimeError(RuntimeError::FileNotFound);
+    EXPECT_EQ(shownAfterEsc, "Error 53: File not found. Continue? (Y/N)");
+    EXPECT_TRUE(headless->scriptDone());
+}
+
+TEST_F(ProcessTest, ADetailLineStandsAboveTheReportAndIsGivenBack) {
+    selectScreenMode(ScreenMode::Graphics);
+    positionCursor(29, 1);
+    printText("row above");
+    std::string detail, report;
+    headless->check([&] {
+        detail = trimEnd(screenRowText(29));
+        report = trimEnd(screenRowText(30));
+    }).key("y");
+    reportRuntimeError(RuntimeError::FileNotFound, "Could not start NESticle: No such file or directory.");
+    EXPECT_EQ(detail, "Could not start NESticle: No such file or directory.");
+    EXPECT_EQ(report, "Error 53: File not found. Continue? (Y/N)");
+    EXPECT_EQ(trimEnd(screenRowText(29)), "row above");
+    EXPECT_EQ(trimEnd(screenRowText(30)), "");
 }
 
 TEST_F(ProcessTest, AnErrorDuringTheReportEndsTheProgram) {

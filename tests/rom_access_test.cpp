@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,12 @@
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/screen.h"
+#include "platform/errors.h"
+#include "platform/inspect.h"
+#include "platform/keyboard.h"
 #include "shell/rom.h"
+#include "specials/music_editor.h"
+#include "specials/tables.h"
 #include "shell/state.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
@@ -421,6 +427,81 @@ TEST(CopyFileExactDeathTest, AWriteThatFailsHalfWayLeavesNoCopy) {
             std::exit(made ? 1 : folder.exists("COPY.NES") ? 2 : 0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// --- Saving into an image that can no longer take it ---------------------------------------------
+
+// Each save of the editor: the map block, the chest and warp tables, a music byte (with the
+// keys that make the music editor write it).
+struct SaveCase {
+    const char* name;
+    std::vector<std::string> keys;
+    std::function<void()> save;
+};
+const std::vector<SaveCase>& saveCases() {
+    static const std::vector<SaveCase> cases = {
+        {"map block", {}, [] { saveMapBlock(); }},
+        {"chest and warp tables", {}, [] { saveSpecialTables(); }},
+        {"music byte", {kKeyDown, kEnter}, [] {
+             state.currentMap = 5;
+             editMapMusic();
+         }},
+    };
+    return cases;
+}
+
+void startSave(HeadlessBackend& headless, const SaveCase& c, int reportsToAnswer, std::function<void()> onReport = {}) {
+    state.romFileName = "GAME.NES";
+    selectScreenMode(ScreenMode::Graphics);
+    for (const std::string& key : c.keys) headless.key(key);
+    if (onReport) headless.check(onReport);
+    for (int i = 0; i < reportsToAnswer; ++i) headless.key("Y");
+}
+
+TEST(Saving, AnImageThatHasGoneIsReportedAndNotMadeAgainAsZeros) {
+    for (const SaveCase& c : saveCases()) {
+        SCOPED_TRACE(c.name);
+        WorkingFolder folder;
+        put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
+        HeadlessBackend& headless = freshStart();
+        std::string detail;
+        startSave(headless, c, 1, [&] { detail = screenRowText(29); });
+        fs::remove(folder / "GAME.NES");
+        c.save();
+        EXPECT_TRUE(headless.scriptDone());
+        EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{RuntimeError::FileNotFound});
+        EXPECT_EQ(detail.substr(0, 45), "The image GAME.NES is gone: nothing was saved");
+        EXPECT_FALSE(folder.exists("GAME.NES"));
+    }
+}
+
+// A write cut short by a file-size limit (a full disk behaves the same way) is reported, and
+// the bytes the write had already changed are put back.
+TEST(Saving, AWriteCutShortKeepsTheImagesOldBytes) {
+    for (const SaveCase& c : saveCases()) {
+        SCOPED_TRACE(c.name);
+        WorkingFolder folder;
+        const Bytes image = testimage::buildImage(testimage::kDragonWarrior);
+        put(folder, "GAME.NES", image);
+        EXPECT_EXIT(
+            {
+                HeadlessBackend& headless = freshStart();
+                startSave(headless, c, 3);
+                // Every byte differs from the image's, so a byte left changed shows.
+                for (std::uint8_t& b : state.mapBlock.bytes()) b = static_cast<std::uint8_t>(~b);
+                for (int i = 0; i <= 30; ++i) state.chestTable(i, 1) = (state.chestTable(i, 1) + 1) % 256;
+                // The map block starts below the limit and ends above it: its write fails
+                // part way; the other blocks lie wholly above it.
+                rlimit limit{};
+                limit.rlim_cur = limit.rlim_max = 1000;
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                c.save();
+                const bool reported = !runtimeErrorLog().empty();
+                const bool unchanged = fileBytes(folder, "GAME.NES") == image;
+                std::exit(reported && unchanged ? 0 : reported ? 2 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace
