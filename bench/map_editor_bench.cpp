@@ -53,4 +53,30 @@ void MapChangeToLargestMap(benchmark::State& bench) {
 }
 BENCHMARK(MapChangeToLargestMap)->Unit(benchmark::kMillisecond);
 
+// W on the throne room's stairs (8,5) and on their other end, (20,17) of Tantegel Castle
+// (30x30), there and back: each W starts the warp tune (in the background, so it is not waited
+// for), clears the screen, loads and draws the other map and the help. The 13 arrow keys that
+// first bring the cursor onto the stairs count in the time but not as keys: a few microseconds
+// against a map load for each of the run's W keys.
+void WarpThereAndBack(benchmark::State& bench) {
+    runKeys(bench, 5, [](HeadlessBackend& headless) {
+        for (int i = 0; i < 8; ++i) headless.key(kKeyRight);
+        for (int i = 0; i < 5; ++i) headless.key(kKeyDown);
+        for (int i = 0; i < kKeysPerRun; ++i) headless.key("W");
+    });
+}
+BENCHMARK(WarpThereAndBack)->Unit(benchmark::kMillisecond);
+
+// The music editor on the throne room, stepping down through the songs (past 255 to 0): each
+// key changes the number and prints the song's row, number, hex code and name. M (one byte
+// read from the image) and the Esc that leaves without writing are spread over the keys.
+void MusicEditorArrow(benchmark::State& bench) {
+    runKeys(bench, 5, [](HeadlessBackend& headless) {
+        headless.key("M");
+        for (int i = 0; i < kKeysPerRun; ++i) headless.key(kKeyDown);
+        headless.key("\x1B");
+    });
+}
+BENCHMARK(MusicEditorArrow)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

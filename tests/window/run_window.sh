@@ -30,6 +30,14 @@
 #   run_window.sh editor-edit         <mapedit> <make-test-image> <window_screen>
 #                             keys move the cursor, paint, page and save; the window shows
 #                             the maps as edited and the image holds exactly the change
+#   run_window.sh editor-specials     <mapedit> <make-test-image> <window_screen>
+#                             T, then chest 1 moved one cell right and saved, left with Esc
+#                             and N: the map editor comes back, and the image differs in
+#                             that chest's x byte alone
+#   run_window.sh editor-warp-recording <mapedit> <make-test-image> <window_screen> <program_recording_check>
+#                             with OpenAL Soft writing a WAV file, W on the throne room's
+#                             stairs lands in Tantegel Castle, and the recording holds the
+#                             warp tune note by note
 # All but no-display expect to run under xvfb-run; the probe's own checks (window pixels
 # against the page) come back as "check ... ok" lines on its output.
 set -u
@@ -38,7 +46,7 @@ mode=$1
 program=$2
 case $mode in
   editor-keys | editor-close) title=mapedit; maker=$3; closer=${4:-} ;;
-  editor-*) title=mapedit; maker=$3; screen=$4 ;;
+  editor-*) title=mapedit; maker=$3; screen=$4; checker=${5:-} ;;
   recording) title="mapedit window probe"; checker=$3 ;;
   *) title="mapedit window probe"; closer=${3:-} ;;
 esac
@@ -209,9 +217,17 @@ end_with_escape() {
 # The image equals $work/expected.nes; else the report lists the bytes that differ.
 report_image_difference() {
   cmp -s "$image" "$work/expected.nes" && return 0
-  fail "the image is not the test image with the cells painted ($1); the bytes that differ
+  fail "the image is not the test image with the changes made ($1); the bytes that differ
 (1-based offset, the image's byte and the expected byte in octal, as cmp -l gives them):
 $(cmp -l "$image" "$work/expected.nes" 2>&1 | head -n 20)"
+}
+
+# OpenAL Soft's wave writer in place of a device, recording to $work/recording.wav; it writes
+# the whole run, and completes the file's header only when the device is closed.
+record_sound() {
+  printf '[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=44100\ndither=false\n\n[wave]\nfile=%s\n' \
+    "$work/recording.wav" >"$work/wave-writer.conf"
+  export ALSOFT_CONF=$work/wave-writer.conf ALSOFT_DRIVERS=wave
 }
 
 expect_checks_ok() {
@@ -266,11 +282,7 @@ case $mode in
     awk -v t="$took" 'BEGIN { exit !(t < 10.7) }' || fail "ended $took s after the close, as if the tune was waited out"
     ;;
   recording)
-    # The wave writer in place of a device; it writes the whole run, and completes the file's
-    # header only when the device is closed.
-    printf '[general]\ndrivers=wave\nchannels=mono\nsample-type=int16\nfrequency=44100\ndither=false\n\n[wave]\nfile=%s\n' \
-      "$work/recording.wav" >"$work/wave-writer.conf"
-    export ALSOFT_CONF=$work/wave-writer.conf ALSOFT_DRIVERS=wave
+    record_sound
     start recording
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit status $status"
@@ -386,6 +398,62 @@ $(cat "$work/check")"
     report_image_difference "after the saves"
     end_with_escape
     report_image_difference "after Esc"
+    ;;
+  editor-specials)
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    "$screen" image "$work/expected.nes" chest1,3,5 || fail "no expected image"
+    start test
+    find_window
+    place_window
+    wait_for_screen "the throne room" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0"
+    xdotool key --window "$window" t 2>>"$work/xdotool"
+    wait_for_screen "the specials editor on chest 1" reads graphics 62 "row 13: Treasure Editor" \
+      "row 14: Chest 1/31" "row 16: Pg=5  X,Y=2,5"
+    # Chest 1 stands on cell 2,5 of the throne room: one step right, and kept there.
+    xdotool key --window "$window" Return 2>>"$work/xdotool"
+    wait_for_screen "the placement keys" reads graphics 62 "row 4: Enter: Place Object" "row 5: ESC: Cancel"
+    xdotool key --window "$window" Right Return 2>>"$work/xdotool"
+    wait_for_screen "chest 1 on cell 3,5" reads graphics 62 "row 9: Enter: Move Object" "row 14: Chest 1/31" \
+      "row 16: Pg=5  X,Y=3,5"
+    xdotool key --window "$window" s Escape 2>>"$work/xdotool"
+    wait_for_screen "the question before leaving" reads graphics 62 "row 1: Save First?" "row 2: Y/N"
+    report_image_difference "after S"
+    # N reads the tables back as S saved them.
+    xdotool key --window "$window" n 2>>"$work/xdotool"
+    wait_for_screen "the map editor again" reads graphics 62 "row 1: Throne Room" "row 18: T: Edit Specials" \
+      "row 21: Page=5  X,Y=3,5"
+    end_with_escape
+    report_image_difference "after Esc"
+    ;;
+  editor-warp-recording)
+    record_sound
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    cp "$image" "$work/original.nes"
+    start test
+    find_window
+    place_window
+    wait_for_screen "the throne room" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0"
+    # The stairs at 8,5 are the up end of the 16th link (Staircase 16/51), whose down end is
+    # cell 20,17 of Tantegel Castle.
+    xdotool key --window "$window" Right Right Right Right Right Right Right Right Down Down Down Down Down \
+      2>>"$work/xdotool"
+    wait_for_screen "the cursor on the stairs" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=8,5"
+    xdotool key --window "$window" w 2>>"$work/xdotool"
+    wait_for_screen "Tantegel Castle" reads graphics 62 "row 1: Tantegel Castle" "row 21: Page=4  X,Y=20,17"
+    # The tune is a background one, and quitting closes the device: wait for the recording to
+    # hold its end before Esc.
+    for _ in $(seq 300); do
+      "$checker" "$work/recording.wav" sound-ended >/dev/null 2>&1 && break
+      kill -0 "$pid" 2>/dev/null || fail "ended while the warp tune played"
+      sleep 0.1
+    done
+    "$checker" "$work/recording.wav" sound-ended >/dev/null 2>&1 || fail "the recording holds no end of a tune within 30 s"
+    end_with_escape
+    cmp -s "$image" "$work/original.nes" || fail "the image changed without a save"
+    "$checker" "$work/recording.wav" warp-tune >"$work/check" 2>&1 || fail "the recording does not hold the warp tune:
+$(cat "$work/check")"
     ;;
   *)
     echo "unknown mode $mode" >&2

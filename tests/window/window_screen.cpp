@@ -15,9 +15,11 @@
 //       through the palette of the PNG
 //   window_screen outline <shot.ppm> <palette.png> <colour> <x0> <y0> <x1> <y1>
 //       the outline of that box is colour <colour> of the PNG's palette all round
-//   window_screen image <out.nes> [unsigned | <map>,<x>,<y>,<tile>...]
-//       writes the builder's Dragon Warrior image, without its signature, or with those map
-//       cells holding those tiles (each must differ from what the cell holds)
+//   window_screen image <out.nes> [unsigned | <change>...]
+//       writes the builder's Dragon Warrior image, without its signature, or with those
+//       changes: a map cell holding a tile ("<map>,<x>,<y>,<tile>") or a chest standing on
+//       another cell of its map ("chest<n>,<x>,<y>", n counted from 1 as the screen counts
+//       them); each must differ from what the image holds
 // Exit status: 0 when it holds, 1 when not (with the reason), 2 on bad arguments or files.
 #include <array>
 #include <cstdint>
@@ -71,7 +73,7 @@ int usage() {
                  "       window_screen golden <shot.ppm> <golden.png> [<x0> <y0> <x1> <y1>]...\n"
                  "       window_screen tile <shot.ppm> <palette.png> <tiles.txt> <picture> <x> <y>\n"
                  "       window_screen outline <shot.ppm> <palette.png> <colour> <x0> <y0> <x1> <y1>\n"
-                 "       window_screen image <out.nes> [unsigned | <map>,<x>,<y>,<tile>...]\n";
+                 "       window_screen image <out.nes> [unsigned | <map>,<x>,<y>,<tile> | chest<n>,<x>,<y>]...\n";
     return 2;
 }
 
@@ -284,6 +286,54 @@ int compareOutline(const std::string& shotPath, const std::string& palettePath, 
 
 // --- Images ----------------------------------------------------------------------------------
 
+using testimage::Bytes;
+
+int paintCell(Bytes& image, const std::string& change) {
+    using namespace mapedit::testimage;
+    int map = -1, x = -1, y = -1, tile = -1;
+    char comma1 = 0, comma2 = 0, comma3 = 0;
+    std::istringstream in(change);
+    if (!(in >> map >> comma1 >> x >> comma2 >> y >> comma3 >> tile) || comma1 != ',' || comma2 != ',' ||
+        comma3 != ',' || map < 2 || map >= kMapCount || tile < 0 || tile > 15) {
+        return usage();
+    }
+    const MapPlace place = mapPlace(map);
+    if (x < 0 || y < 0 || x >= place.width || y >= place.height) return usage();
+    // Two cells a byte along each row, the even x in the high nibble; every map is of
+    // even width, so a row never shares a byte with the next.
+    const int cell = y * place.width + x;
+    std::uint8_t& byte = image[layout(kDragonWarrior).mapBlock + static_cast<std::size_t>(place.blockIndex + cell / 2)];
+    const int shift = x % 2 == 0 ? 4 : 0;
+    if ((byte >> shift & 15) == tile) {
+        std::cerr << "window_screen: cell " << x << "," << y << " of map " << map << " holds tile " << tile
+                  << " already\n";
+        return 2;
+    }
+    byte = static_cast<std::uint8_t>((byte & ~(15 << shift)) | tile << shift);
+    return 0;
+}
+
+// The chest's record is map, x, y, contents; only x and y move.
+int moveChest(Bytes& image, const std::string& change) {
+    using namespace mapedit::testimage;
+    int number = 0, x = -1, y = -1;
+    char comma1 = 0, comma2 = 0;
+    std::istringstream in(change.substr(5));
+    if (!(in >> number >> comma1 >> x >> comma2 >> y) || comma1 != ',' || comma2 != ',' || number < 1 ||
+        number > kChestCount || x < 0 || x > 255 || y < 0 || y > 255) {
+        return usage();
+    }
+    const Chest& chest = chests()[static_cast<std::size_t>(number - 1)];
+    if (chest.x == x && chest.y == y) {
+        std::cerr << "window_screen: chest " << number << " stands on " << x << "," << y << " already\n";
+        return 2;
+    }
+    const std::size_t record = layout(kDragonWarrior).chests + static_cast<std::size_t>(4 * (number - 1));
+    image[record + 1] = static_cast<std::uint8_t>(x);
+    image[record + 2] = static_cast<std::uint8_t>(y);
+    return 0;
+}
+
 int makeImage(const std::string& path, const std::vector<std::string>& changes) {
     using namespace mapedit::testimage;
     ImageSpec spec;
@@ -291,26 +341,8 @@ int makeImage(const std::string& path, const std::vector<std::string>& changes) 
     Bytes image = buildImage(spec);
     if (spec.withSignature) {
         for (const std::string& change : changes) {
-            int map = -1, x = -1, y = -1, tile = -1;
-            char comma1 = 0, comma2 = 0, comma3 = 0;
-            std::istringstream in(change);
-            if (!(in >> map >> comma1 >> x >> comma2 >> y >> comma3 >> tile) || comma1 != ',' || comma2 != ',' ||
-                comma3 != ',' || map < 2 || map >= kMapCount || tile < 0 || tile > 15) {
-                return usage();
-            }
-            const MapPlace place = mapPlace(map);
-            if (x < 0 || y < 0 || x >= place.width || y >= place.height) return usage();
-            // Two cells a byte along each row, the even x in the high nibble; every map is of
-            // even width, so a row never shares a byte with the next.
-            const int cell = y * place.width + x;
-            std::uint8_t& byte = image[layout(kDragonWarrior).mapBlock + static_cast<std::size_t>(place.blockIndex + cell / 2)];
-            const int shift = x % 2 == 0 ? 4 : 0;
-            if ((byte >> shift & 15) == tile) {
-                std::cerr << "window_screen: cell " << x << "," << y << " of map " << map << " holds tile " << tile
-                          << " already\n";
-                return 2;
-            }
-            byte = static_cast<std::uint8_t>((byte & ~(15 << shift)) | tile << shift);
+            const int status = change.rfind("chest", 0) == 0 ? moveChest(image, change) : paintCell(image, change);
+            if (status != 0) return status;
         }
     }
     if (!writeFile(path, image)) {
