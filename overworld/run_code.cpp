@@ -5,6 +5,7 @@
 #include "overworld/row_walk.h"
 #include "platform/files.h"
 #include "shell/maps.h"
+#include "shell/rom.h"
 #include "shell/state.h"
 
 namespace mapedit {
@@ -13,24 +14,67 @@ namespace {
 
 inline constexpr int kRowCount = 120;
 
+
+// The file's length, and its first 120 bytes in `budgets` (zero bytes past its end).
+long readRowLengthFile(std::string& budgets) {
+    const int fileNumber = availableFileNumber();
+    openBinaryFile(kRowLengthFileName, fileNumber);
+    const long length = fileLength(fileNumber);
+    if (length == 0) {
+        closeAllFiles();
+        return 0;
+    }
+    budgets.assign(kRowCount, ' ');
+    readStringAt(fileNumber, 1, budgets);
+    closeAllFiles();
+    return length;
+}
+
+int budgetOf(const std::string& budgets, int row) { return static_cast<unsigned char>(budgets[static_cast<std::size_t>(row)]); }
+
+void setRowTable(const std::string& budgets) {
+    state.overworldRowStart(0) = 0;
+    for (int r = 1; r <= kRowCount; ++r) state.overworldRowStart(r) = state.overworldRowStart(r - 1) + budgetOf(budgets, r - 1);
+}
+
+// Every row needs a byte of its own for the run cursor to stand on, and every row must lie
+// inside the block, or the decoder and the editors would work on bytes that are not there.
+// Rows are named as the editors number them, from 0.
+std::string rowLengthFault(long length, const std::string& budgets) {
+    const std::string file = "The file, `" + std::string(kRowLengthFileName) + "', ";
+    int end = 0;
+    for (int row = 0; row < kRowCount; ++row) {
+        if (row >= length)
+            return file + "holds " + std::to_string(length) + (length == 1 ? " byte" : " bytes") + ", not 120: row " +
+                   std::to_string(row) + " has no length.";
+        const int budget = budgetOf(budgets, row);
+        if (budget == 0)
+            return file + "gives row " + std::to_string(row) + " no bytes (its byte " + std::to_string(row + 1) + " is 0).";
+        end += budget;
+        if (end > kOverworldBlockSize)
+            return file + "puts row " + std::to_string(row) + " past the " + std::to_string(kOverworldBlockSize) +
+                   " bytes of the overworld.";
+    }
+    return {};
+}
+
 }  // namespace
 
 bool loadRowTable() {
-    const int fileNumber = availableFileNumber();
-    openBinaryFile(kRowLengthFileName, fileNumber);
-    if (fileLength(fileNumber) == 0) {
-        closeAllFiles();
-        return false;
-    }
     // A short file reads on as zero bytes: the rows it does not cover get no bytes of their own.
-    std::string budgets(kRowCount, ' ');
-    readStringAt(fileNumber, 1, budgets);
-    closeAllFiles();
-    state.overworldRowStart(0) = 0;
-    for (int r = 1; r <= kRowCount; ++r)
-        state.overworldRowStart(r) =
-            state.overworldRowStart(r - 1) + static_cast<unsigned char>(budgets[static_cast<std::size_t>(r - 1)]);
+    std::string budgets;
+    if (readRowLengthFile(budgets) == 0) return false;
+    setRowTable(budgets);
     return true;
+}
+
+std::string loadCheckedRowTable() {
+    std::string budgets;
+    const long length = readRowLengthFile(budgets);
+    if (length == 0) return std::string(kRowLengthFileMissing);
+    std::string fault = rowLengthFault(length, budgets);
+    if (fault.empty()) setRowTable(budgets);
+    return fault;
 }
 
 // The release is tested once per known value, so an image of neither release moves no bytes.
@@ -46,7 +90,7 @@ void readOverworldBlock() {
 
 void writeOverworldBlock() {
     const int fileNumber = availableFileNumber();
-    openBinaryFile(state.romFileName, fileNumber);
+    if (!openImageForSave(fileNumber)) return;
     if (state.romVersion == DragonQuest)
         writeBytesAt(fileNumber, kOverworldBlockPosition[DragonQuest], state.overworldData.bytes());
     if (state.romVersion == DragonWarrior)

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "overworld/run_editor.h"
+#include "overworld/tile_editor.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
@@ -25,6 +27,8 @@ namespace mapedit {
 namespace {
 
 constexpr std::string_view kEmulatorProgram = "NESticle";
+constexpr int kOverworldMap = 1;
+constexpr int kThroneRoom = 5;
 
 struct HelpLine {
     int row;
@@ -160,6 +164,24 @@ void runEmulator() {
     rebuildScreen();
 }
 
+void editOverworld() {
+    clearScreen();
+    state.mapKind = Overworld;
+    editOverworldRuns();
+    clearScreen();
+    loadMap(state.currentMap);
+    drawMapKeyHelp();
+}
+
+// The map editor never works on the overworld: its browser takes over, and whatever map the
+// browser leaves for (the throne room when it is still the overworld) comes back here.
+void browseOverworld() {
+    editOverworldTiles();
+    if (state.currentMap == kOverworldMap) state.currentMap = kThroneRoom;
+    reloadCurrentMap();
+    drawMapKeyHelp();
+}
+
 void askForPage() {
     int previousPage = state.currentMap;
     clearScreen();
@@ -211,6 +233,8 @@ void handleKey(const std::string& key) {
     } else if (key == "M") {
         editMapMusic();
         drawMapKeyHelp();
+    } else if (key == "O") {
+        editOverworld();
     } else if (key == kKeyPageUp) {
         stepMap(0);
         changeMapShown();
@@ -265,7 +289,8 @@ void drawMapStatus() {
     if (state.mapKind != Overworld) {
         drawCursorCellBox(15);
         if (state.drawMode != 0) drawCursorCellBox(2);
-    } else {
+    } else if (state.cursorX <= 119 && state.cursorY <= 119) {
+        // A warp can land on any byte; a cell off the overworld would be boxed in the panel.
         int x = 4 * state.cursorX;
         int y = 4 * state.cursorY;
         drawLine(x, y, x + 3, y + 3, 15, LineStyle::Box);
@@ -279,12 +304,9 @@ void drawMapStatus() {
     positionCursor(21, 62);
     printText("Page=");
     printText(intToText(state.currentMap), kEndLine);
-    positionCursor(21, 70);
-    printText("X,Y=");
-    printText(intToText(state.cursorX));
-    printText(",");
-    printText(intToText(state.cursorY));
-    printText("  ", kEndLine);
+    // Overworld positions have three digits: the field keeps them off the next row.
+    printField(21, 70, 80, "X,Y=" + intToText(state.cursorX) + "," + intToText(state.cursorY));
+    printText("", kEndLine);
 }
 
 void mapEditorLoop() {
@@ -298,6 +320,10 @@ void mapEditorLoop() {
         const std::string key = nextEditorKey();
         handleKey(key);
         drawMapStatus();
+        if (state.mapKind == Overworld) {
+            browseOverworld();
+            continue;
+        }
         if (key == "\x1B") return;
     }
 }

@@ -58,10 +58,11 @@ void loadOverworld() {
     state.mapKind = Overworld;
     state.mapExtent(0) = 119;
     state.mapExtent(1) = 119;
-    if (!loadRowTable()) {
+    const std::string refusal = loadCheckedRowTable();
+    if (!refusal.empty()) {
         // The cursor stands at column 62, so the message starts on row 2 and stays visible
         // beside and below the throne room until the screen is next cleared.
-        printText(kRowLengthFileMissing, kEndLine);
+        printText(refusal, kEndLine);
         waitForKey();
         closeAllFiles();
         showThroneRoomInstead();

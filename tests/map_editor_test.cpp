@@ -271,6 +271,7 @@ TEST_F(MapEditor, PageDownFromANumberBeyondTheTourGoesToTheOverworld) {
         EXPECT_EQ(state.currentMap, 1);
         EXPECT_EQ(trimmedRow(1, 62), "Alefgard  h1D6E");
     });
+    headless->key(kEsc);  // the overworld's browser took over; its Esc goes back to the throne room
     run();
 }
 
@@ -335,6 +336,7 @@ TEST_P(PagePrompt, ShowsTheMapOrRefusesTheNumber) {
         EXPECT_EQ(state.cursorX, 2);
         EXPECT_EQ(state.cursorY, 0);
     });
+    if (c.shown == 1) headless->key(kEsc);  // the overworld's browser took over
     run();
 }
 
