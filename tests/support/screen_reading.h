@@ -1,0 +1,18 @@
+#pragma once
+// Reading back what the screen shows, for checks on panels that are printed over, blanked
+// with filled boxes, or must be left alone.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mapedit::testsupport {
+
+// Columns first..last of text row `row` as a person sees them: a cell whose pixels are all
+// colour 0 reads as a blank whatever character was printed there last (a filled box wipes
+// the pixels, not the record of characters); a cell with pixels but no character reads '#'.
+std::string shownText(int row, int first = 62, int last = 80);
+
+// Every pixel of the page, row by row, to tell whether anything at all was drawn.
+std::vector<std::uint8_t> pagePixels();
+
+}  // namespace mapedit::testsupport
