@@ -24,11 +24,13 @@ void printHelp(int row, std::string_view text) {
     printText(text, kEndLine);
 }
 
+// A cursor beyond the map (an object moved to a smaller one) wraps at once going on, but
+// steps back towards the map going back: each direction wraps only at its own end.
 void stepWrapped(int& position, int step, int largest) {
     drawAnyCell(state.cursorX, state.cursorY);
     position += step;
-    if (position < 0) position = largest;
-    if (position > largest) position = 0;
+    if (step < 0 && position < 0) position = largest;
+    if (step > 0 && position > largest) position = 0;
 }
 
 }  // namespace
