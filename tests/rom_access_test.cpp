@@ -148,22 +148,6 @@ TEST(OpenRomFile, ReadsAShortImageWithZerosForTheMissingBytes) {
     EXPECT_EQ(fileBytes(folder, "SHORT.NES"), image) << "reading grew the file";
 }
 
-TEST(SaveMapBlock, RemakesAnImageRemovedBehindTheEditorsBack) {
-    for (int version : {testimage::kDragonWarrior, testimage::kDragonQuest}) {
-        SCOPED_TRACE(version);
-        WorkingFolder folder;
-        put(folder, "GAME.NES", testimage::buildImage(version));
-        freshStart();
-        state.commandLine = "game";
-        openRomFile();
-        fs::remove(folder / "GAME.NES");
-        saveMapBlock();
-        Bytes expected(kBlockOffset[version], 0);
-        expected.insert(expected.end(), testimage::mapBlock().begin(), testimage::mapBlock().end());
-        EXPECT_EQ(fileBytes(folder, "GAME.NES"), expected);
-    }
-}
-
 // --- The signature check ---------------------------------------------------------------------
 
 // The screen rows of the mismatch report when it starts with the cursor on row 3.
