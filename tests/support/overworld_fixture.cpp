@@ -1,11 +1,7 @@
 #include "tests/support/overworld_fixture.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-
-#include <gtest/gtest.h>
 
 #include "platform/headless/headless.h"
 #include "platform/screen.h"
@@ -64,14 +60,13 @@ std::string screenText(int row, int column) {
     return text;
 }
 
-::testing::AssertionResult panelRowShows(int row, const std::string& text) {
+std::string panelRowMismatch(int row, const std::string& text) {
     const std::string shown = screenRowText(row).substr(61, text.size());
-    if (shown != text) return ::testing::AssertionFailure() << "row " << row << " shows \"" << shown << "\"";
+    if (shown != text) return "row " + std::to_string(row) + " shows \"" + shown + "\"";
     const int x1 = 488 + 8 * static_cast<int>(text.size()), y1 = 16 * (row - 1);
-    const int blank = countPixels(0, x1, y1, 639, y1 + 15);
-    if (x1 <= 639 && blank != (640 - x1) * 16)
-        return ::testing::AssertionFailure() << "row " << row << " has more after \"" << text << "\": " << screenRowText(row).substr(61);
-    return ::testing::AssertionSuccess();
+    if (x1 <= 639 && countPixels(0, x1, y1, 639, y1 + 15) != (640 - x1) * 16)
+        return "row " + std::to_string(row) + " has more after \"" + text + "\": " + screenRowText(row).substr(61);
+    return {};
 }
 
 std::vector<int> rowsHolding(const std::string& part) {
@@ -91,22 +86,6 @@ void answerQuestion(HeadlessBackend& headless, const std::string& answer) {
         }
     });
     headless.key(answer);
-}
-
-namespace {
-constexpr int kChildPassed = 77;
-
-[[noreturn]] void runInChild(unsigned seconds, const std::function<void()>& scenario) {
-    alarm(seconds);
-    scenario();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(::testing::Test::HasFailure() ? 1 : kChildPassed);
-}
-}  // namespace
-
-void expectCompletesWithin(unsigned seconds, const std::function<void()>& scenario) {
-    EXPECT_EXIT(runInChild(seconds, scenario), ::testing::ExitedWithCode(kChildPassed), "");
 }
 
 }  // namespace mapedit::testsupport

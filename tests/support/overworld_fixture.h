@@ -1,7 +1,11 @@
 #pragma once
 // Overworld scenarios on our test image with an overworld block and a row-length file of the
 // test's own making, small enough that every expected byte can be worked out by hand.
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -50,10 +54,15 @@ void writeRowLengthFile(const WorkingFolder& folder, const std::vector<int>& byt
 
 // Text row `row` (1-based) from `column` on, without its trailing blanks.
 std::string screenText(int row, int column = 1);
-// Panel row `row` shows `text` from column 62 and nothing after it. The panels are wiped by a
-// filled box, which leaves the characters of the text grid behind: what stands after the text
-// is told by its pixels.
-::testing::AssertionResult panelRowShows(int row, const std::string& text);
+// Empty when panel row `row` shows `text` from column 62 and nothing after it, else what it
+// shows. The panels are wiped by a filled box, which leaves the characters of the text grid
+// behind: what stands after the text is told by its pixels.
+std::string panelRowMismatch(int row, const std::string& text);
+inline ::testing::AssertionResult panelRowShows(int row, const std::string& text) {
+    const std::string mismatch = panelRowMismatch(row, text);
+    if (mismatch.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << mismatch;
+}
 // The rows of the screen (1-based numbers) whose text holds `part`.
 std::vector<int> rowsHolding(const std::string& part);
 
@@ -65,6 +74,17 @@ void answerQuestion(HeadlessBackend& headless, const std::string& answer);
 // Runs `scenario` in a child process that is killed after `seconds` of real time, so a loop
 // that never asks for a key fails the test instead of hanging it; passes when the child ends
 // with every check in it passed (with a status of its own: the program's quit also ends with 0).
-void expectCompletesWithin(unsigned seconds, const std::function<void()>& scenario);
+// Here in the header because the benchmarks share the helpers' source files but not GoogleTest.
+inline constexpr int kChildPassed = 77;
+[[noreturn]] inline void runInChild(unsigned seconds, const std::function<void()>& scenario) {
+    alarm(seconds);
+    scenario();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : kChildPassed);
+}
+inline void expectCompletesWithin(unsigned seconds, const std::function<void()>& scenario) {
+    EXPECT_EXIT(runInChild(seconds, scenario), ::testing::ExitedWithCode(kChildPassed), "");
+}
 
 }  // namespace mapedit::testsupport
