@@ -24,11 +24,14 @@ struct Tune {
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Called by the key service when its queue is empty, before it reports "no key"; the
-    // window backend has nothing to do here (its event thread pushes keys), the headless
-    // backend feeds the next step of its key script.
+    // Called by the key service when its queue is empty, before it reports "no key": the
+    // headless backend feeds the next step of its key script; the window backend takes a
+    // poll's pause that follows for a wait for a key.
     virtual void keysWanted() {}
     virtual void sleep(double seconds) = 0;
+    // Waits until a key is queued, the window is closed or the time has passed. A backend
+    // whose keys come from a script has none to wait for: one poll's pause does.
+    virtual void waitKeyOrTimeout(double seconds) { sleep(seconds < 0.001 ? seconds : 0.001); }
     virtual double now() = 0;  // seconds, monotonic
     // True once the user has closed the window; the logic quits at its next wait.
     virtual bool quitRequested() = 0;

@@ -235,7 +235,7 @@ void waitKeyOrTimeout(double seconds) {
         if (keyQueued()) return;
         double left = seconds - (backend().now() - start);
         if (left <= 0) return;
-        backend().sleep(std::min(left, 0.001));
+        backend().waitKeyOrTimeout(left);
     }
 }
 

@@ -2,12 +2,18 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "platform/audio/openal_player.h"
 #include "platform/process.h"
@@ -17,22 +23,12 @@ namespace mapedit {
 
 namespace {
 
-// How often the window looks at the page: every 20 ms while keys come or the page changes, so
-// a change shows within a few hundredths of a second; after two quiet seconds every 200 ms.
-// The page changes almost only in answer to keys, and a key brings the fast pace back at
-// once; the slow pace is for changes nobody asked for (the editor taking up its work again
-// after the emulator ends). Each wake-up of an idle program costs CPU time, on a virtual
-// machine a lot of it.
-constexpr unsigned kFrameMilliseconds = 20;
-constexpr unsigned kQuietFrameMilliseconds = 200;
-constexpr auto kQuietAfter = std::chrono::seconds(2);
-
-// Every key wait of the editor polls with pauses of a millisecond. A thousand wake-ups a
-// second cost several percent of a core, so a pause that short ends at the first key or
-// close instead, and otherwise after at most 50 ms: a key is seen sooner than before, and a
-// timed key wait (the D key's second) ends at most that much late.
+// Every key wait of the editor polls with pauses of a millisecond. Such a pause right after a
+// poll that found no key, with nothing drawn since, is a wait for a key: it ends at the first
+// key or close, and only then, so an idle editor wakes nothing. Any other pause lasts as asked
+// (a loop may take a key and pause before acting on it). A key wait with a time limit says so
+// through waitKeyOrTimeout.
 constexpr double kPollPauseSeconds = 0.001;
-constexpr auto kLongestPollPause = std::chrono::milliseconds(50);
 
 // The key translation keeps its own copy of these bits, so that it builds without GLUT.
 static_assert(glut_modifier::kShift == GLUT_ACTIVE_SHIFT && glut_modifier::kCtrl == GLUT_ACTIVE_CTRL &&
@@ -42,7 +38,6 @@ WindowBackend* openWindowBackend = nullptr;
 
 void displayCallback() { openWindowBackend->onDisplay(); }
 void reshapeCallback(int width, int height) { openWindowBackend->onReshape(width, height); }
-void timerCallback(int chain) { openWindowBackend->onTimer(chain); }
 void closeCallback() { openWindowBackend->onClose(); }
 void keyCallback(unsigned char key, int, int) {
     pushGlutKey(key, glutGetModifiers());
@@ -66,21 +61,44 @@ std::optional<std::string> displayProblem(const std::string& programName) {
     return std::nullopt;
 }
 
-WindowBackend::WindowBackend() : player_(std::make_unique<OpenAlPlayer>()) {}
+WindowBackend::WindowBackend()
+    : player_(std::make_unique<OpenAlPlayer>()), wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-WindowBackend::~WindowBackend() = default;
+WindowBackend::~WindowBackend() {
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void WindowBackend::keysWanted() {
+    foundNoKeyAt_ = showChangedPage();
+    pollFoundNoKey_ = true;
+    // A key may still come before the poll looks again, and be taken by it: the wait that
+    // follows must not wait for yet another.
+    std::lock_guard guard(mutex_);
+    keysAtPoll_ = keysArrived_;
+}
 
 void WindowBackend::sleep(double seconds) {
     if (seconds <= 0) return;
-    auto somethingToSee = [this] { return quit_.load() || keyQueued(); };
-    std::unique_lock lock(mutex_);
-    // A pause with a key already waiting is not a wait for one: it lasts as asked.
-    if (seconds > kPollPauseSeconds || somethingToSee()) {
-        lock.unlock();
+    const std::uint64_t version = showChangedPage();
+    const bool waitingForKey = pollFoundNoKey_ && version == foundNoKeyAt_;
+    pollFoundNoKey_ = false;
+    if (seconds > kPollPauseSeconds || !waitingForKey) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         return;
     }
-    woken_.wait_for(lock, kLongestPollPause, somethingToSee);
+    waitKeyOrTimeout(std::numeric_limits<double>::infinity());
+}
+
+void WindowBackend::waitKeyOrTimeout(double seconds) {
+    showChangedPage();
+    pollFoundNoKey_ = false;
+    auto somethingToSee = [this] { return quit_.load() || keyQueued() || keysArrived_ != keysAtPoll_; };
+    std::unique_lock lock(mutex_);
+    // Beyond a day the wait is as good as endless, and the clock's arithmetic stays in range.
+    if (!(seconds < 86400))
+        woken_.wait(lock, somethingToSee);
+    else if (seconds > 0)
+        woken_.wait_for(lock, std::chrono::duration<double>(seconds), somethingToSee);
 }
 
 double WindowBackend::now() {
@@ -90,6 +108,8 @@ double WindowBackend::now() {
 bool WindowBackend::quitRequested() { return quit_.load(); }
 
 void WindowBackend::playTune(const Tune& tune) {
+    // A foreground tune holds the logic for its length: what it drew before shows meanwhile.
+    if (!tune.background) showChangedPage();
     // Without a device the program goes on silently, and at once: waiting out a foreground
     // tune nobody hears would only make the editor feel stuck. A window closed during a
     // foreground tune ends the wait, so the logic reaches its next wait and quits.
@@ -107,12 +127,16 @@ void WindowBackend::shutdown() {
     // so the exit does not pull the driver away under a frame being drawn.
     if (std::this_thread::get_id() == windowThread_) return;
     leaveWanted_ = true;
+    wakeWindow();
     std::unique_lock lock(mutex_);
     if (!loopRunning_) return;
     changed_.wait_for(lock, std::chrono::seconds(2), [this] { return loopEnded_; });
 }
 
-void WindowBackend::openAudio() { audioOpen_ = player_->open(); }
+bool WindowBackend::openAudio() {
+    audioOpen_ = player_->open();
+    return audioOpen_;
+}
 
 void WindowBackend::openWindow(const std::string& programPath, const std::string& title) {
     openWindowBackend = this;
@@ -138,8 +162,6 @@ void WindowBackend::openWindow(const std::string& programPath, const std::string
     glutCloseFunc(closeCallback);
     glutKeyboardFunc(keyCallback);
     glutSpecialFunc(specialCallback);
-    lastActivity_ = std::chrono::steady_clock::now();
-    glutTimerFunc(kFrameMilliseconds, timerCallback, timerChain_);
 }
 
 void WindowBackend::runEventLoop() {
@@ -147,7 +169,37 @@ void WindowBackend::runEventLoop() {
         std::lock_guard guard(mutex_);
         loopRunning_ = true;
     }
-    glutMainLoop();
+    // freeglut's own loop sleeps on the X connection alone; this one also wakes when the logic
+    // has a page to show, and otherwise sleeps for as long as nothing happens.
+    Display* display = glXGetCurrentDisplay();
+    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
+    bool pageWaiting = true;  // whatever the logic drew before the loop began
+    for (;;) {
+        glutMainLoopEvent();
+        // Any GLUT call without a window ends the process from inside freeglut, the logic cut
+        // off wherever it stood: after a close nothing more is done here.
+        if (!windowOpen_ || leaveWanted_.load()) break;
+        if (pageWaiting) {
+            pageWaiting = false;
+            bool captureWanted;
+            {
+                std::lock_guard guard(mutex_);
+                captureWanted = captureWanted_ && !capture_;
+            }
+            // A page shown posts its redraw: the next turn draws it before sleeping.
+            if (present(captureWanted)) continue;
+        }
+        // Xlib may have read events off the connection already (while waiting for a reply):
+        // the connection would not wake poll() for them. This also sends what was drawn.
+        if (display && XPending(display) > 0) continue;
+        // Without the X connection's descriptor, look at X every 10 ms as well.
+        if (::poll(watched, 2, display ? -1 : 10) < 0 && errno != EINTR) break;
+        if (watched[0].revents & POLLIN) {
+            std::uint64_t signals = 0;
+            if (::read(wakeFd_, &signals, sizeof signals) > 0) pageWaiting = true;
+        }
+    }
+    glutExit();
     std::lock_guard guard(mutex_);
     loopEnded_ = true;
     changed_.notify_all();
@@ -157,12 +209,30 @@ WindowPicture WindowBackend::captureWindow() {
     std::unique_lock lock(mutex_);
     captureWanted_ = true;
     capture_.reset();
+    wakeWindow();
     changed_.wait_for(lock, std::chrono::seconds(10), [this] { return capture_.has_value() || windowGone_ || loopEnded_; });
     captureWanted_ = false;
     if (!capture_) return {};
     WindowPicture picture = std::move(*capture_);
     capture_.reset();
     return picture;
+}
+
+std::uint64_t WindowBackend::showChangedPage() {
+    ScreenPage& page = screenPage();
+    std::uint64_t version;
+    {
+        std::lock_guard guard(page.lock);
+        version = page.version;
+    }
+    if (signalledVersion_.exchange(version) != version) wakeWindow();
+    return version;
+}
+
+void WindowBackend::wakeWindow() {
+    const std::uint64_t one = 1;
+    // A full counter (never reached) or a missing descriptor leaves the wake-up to the next one.
+    if (wakeFd_ >= 0 && ::write(wakeFd_, &one, sizeof one) < 0) return;
 }
 
 void WindowBackend::onDisplay() {
@@ -177,46 +247,20 @@ void WindowBackend::onReshape(int width, int height) {
 }
 
 void WindowBackend::onKey() {
-    lastActivity_ = std::chrono::steady_clock::now();
-    if (quietPace_) {
-        // A timer cannot be taken back; the slow one still pending ends when it sees that
-        // its chain is no longer the current one.
-        quietPace_ = false;
-        glutTimerFunc(kFrameMilliseconds, timerCallback, ++timerChain_);
-    }
     // Taking the lock orders this after a sleeper's look at the queue: it is either still
     // looking, or already waiting and woken here.
     std::lock_guard guard(mutex_);
+    ++keysArrived_;
     woken_.notify_all();
 }
 
 void WindowBackend::onClose() {
+    windowOpen_ = false;
     quit_ = true;
     std::lock_guard guard(mutex_);
     windowGone_ = true;
     changed_.notify_all();
     woken_.notify_all();
-}
-
-void WindowBackend::onTimer(int chain) {
-    // A close destroys the window in the same turn of freeglut's loop that may still run a
-    // timer due then; any drawing call without a window ends the process from inside freeglut
-    // (status 1, the logic cut off wherever it stood). The loop ends by itself once the window
-    // is gone.
-    if (chain != timerChain_ || quit_.load()) return;
-    if (leaveWanted_) {
-        glutLeaveMainLoop();
-        return;
-    }
-    bool captureWanted;
-    {
-        std::lock_guard guard(mutex_);
-        captureWanted = captureWanted_ && !capture_;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (present(captureWanted)) lastActivity_ = now;
-    quietPace_ = now - lastActivity_ > kQuietAfter;
-    glutTimerFunc(quietPace_ ? kQuietFrameMilliseconds : kFrameMilliseconds, timerCallback, timerChain_);
 }
 
 bool WindowBackend::present(bool capture) {
@@ -233,12 +277,13 @@ bool WindowBackend::present(bool capture) {
     std::lock_guard guard(mutex_);
     capture_ = std::move(picture);
     changed_.notify_all();
-    return changed;
+    return false;
 }
 
 int runInWindow(int argc, char** argv, const std::string& title, std::function<void(WindowBackend&)> logic) {
     const std::string programPath = argc > 0 && argv[0] != nullptr ? argv[0] : "mapedit";
-    if (auto problem = displayProblem(std::filesystem::path(programPath).filename().string())) {
+    const std::string programName = std::filesystem::path(programPath).filename().string();
+    if (auto problem = displayProblem(programName)) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 1;
     }
@@ -247,7 +292,7 @@ int runInWindow(int argc, char** argv, const std::string& title, std::function<v
     // thread may still be inside this object.
     auto* window = new WindowBackend;
     installBackend(*window);
-    window->openAudio();
+    if (!window->openAudio()) std::fprintf(stderr, "%s: no sound device; running without sound\n", programName.c_str());
     window->openWindow(programPath, title);
     std::thread logicThread([window, logic = std::move(logic)] {
         logic(*window);

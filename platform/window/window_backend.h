@@ -2,7 +2,9 @@
 // The backend of the real program: a freeglut window on the main thread showing the screen
 // page, its key events feeding the key queue, tunes played through OpenAL, a real clock.
 // The editor's logic runs on a thread of its own and meets the window only in the page, the
-// key queue and the quit flag.
+// key queue, the quit flag and a wake-up: when the logic starts to wait (for a key, a pause
+// or a foreground tune) with the page changed, it wakes the window thread, which shows the
+// page at once. Neither thread wakes while nothing happens.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,15 +40,17 @@ public:
     WindowBackend();
     ~WindowBackend() override;
 
+    void keysWanted() override;
     void sleep(double seconds) override;
+    void waitKeyOrTimeout(double seconds) override;
     double now() override;
     bool quitRequested() override;
     void playTune(const Tune& tune) override;
     void shutdown() override;
 
-    // Main thread, in this order: the audio device (a missing one leaves the program silent),
-    // the window, then the event loop, which returns once the window is gone.
-    void openAudio();
+    // Main thread, in this order: the audio device (false when there is none: the program goes
+    // on silent), the window, then the event loop, which returns once the window is gone.
+    bool openAudio();
     void openWindow(const std::string& programPath, const std::string& title);
     void runEventLoop();
 
@@ -57,13 +61,16 @@ public:
     // GLUT callbacks carry no user pointer; they reach the one open window through these.
     void onDisplay();
     void onReshape(int width, int height);
-    void onTimer(int chain);
     void onClose();
     void onKey();  // after the key has been queued
 
 private:
-    // Shows the page if it changed (and draws and reads back the window for a capture);
-    // true when it had changed.
+    // Logic side: wakes the window thread when the page has changed since the last call, so
+    // that a page shows as soon as the logic waits after drawing it; returns the page's version.
+    std::uint64_t showChangedPage();
+    void wakeWindow();
+    // Window side: takes the page if it changed and posts its redraw (true then); for a
+    // capture draws, reads back and swaps at once.
     bool present(bool capture);
 
     PageRenderer renderer_;
@@ -71,9 +78,11 @@ private:
     std::uint64_t seenVersion_ = ~std::uint64_t{0};
     int windowWidth_ = kPageWidth, windowHeight_ = kPageHeight;
     std::thread::id windowThread_;
-    std::chrono::steady_clock::time_point lastActivity_;
-    bool quietPace_ = false;
-    int timerChain_ = 0;  // the one timer chain still alive; older ones stop at their next tick
+    bool windowOpen_ = true;  // window thread only; false once a close has destroyed it
+    std::atomic<std::uint64_t> signalledVersion_{~std::uint64_t{0}};
+    // Logic thread only: the last poll found no key, and the page's version then.
+    bool pollFoundNoKey_ = false;
+    std::uint64_t foundNoKeyAt_ = 0;
 
     std::atomic<bool> quit_{false};
     std::atomic<bool> leaveWanted_{false};
@@ -85,11 +94,14 @@ private:
     bool loopEnded_ = false;
     bool windowGone_ = false;
     bool captureWanted_ = false;
+    std::uint64_t keysArrived_ = 0;  // keys the window has queued
+    std::uint64_t keysAtPoll_ = 0;   // ... when the logic's last poll found none
     std::optional<WindowPicture> capture_;
 
     std::unique_ptr<OpenAlPlayer> player_;
     bool audioOpen_ = false;
     bool shutDown_ = false;
+    int wakeFd_ = -1;  // an eventfd: the logic's "a page to show", a capture or a leave wanted
 };
 
 // The whole life of a window program: checks the display (one line on stderr and status 1
