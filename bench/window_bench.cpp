@@ -1,6 +1,6 @@
-// What the window costs: a timer tick over an unchanged page (the idle case), the page turned
-// into RGB, and a whole frame presented (copy, convert, upload, draw, swap). The last needs a
-// display; run it under xvfb-run.
+// What the window costs: a look at an unchanged page (a wake-up with nothing to show), the
+// page turned into RGB, and a whole frame presented (copy, convert, upload, draw, swap). The
+// last needs a display; run it under xvfb-run.
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
