@@ -38,6 +38,14 @@
 #                             with OpenAL Soft writing a WAV file, W on the throne room's
 #                             stairs lands in Tantegel Castle, and the recording holds the
 #                             warp tune note by note
+#   run_window.sh editor-overworld-runs <mapedit> <make-test-image> <window_screen>
+#                             O opens the run editor; ] raises the first run's terrain, S
+#                             saves, Esc and N leave for the map editor: the image differs in
+#                             that byte alone
+#   run_window.sh editor-overworld-browse <mapedit> <make-test-image> <window_screen>
+#                             Page Up from the throne room shows the overworld in its browser;
+#                             Esc goes back to the throne room, and Esc there ends the program,
+#                             the image untouched
 # All but no-display expect to run under xvfb-run; the probe's own checks (window pixels
 # against the page) come back as "check ... ok" lines on its output.
 set -u
@@ -178,6 +186,7 @@ reads() {
 quillmap_title="Quillmap, Version 3.1, 10/19/1999"
 source_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 golden=$source_root/tests/data/golden/throne_room.png
+overworld_golden=$source_root/tests/data/golden/overworld.png
 tiles=$source_root/data/tiles.txt
 
 # The editor looks for its side files, and for a relative image name, in the folder that holds
@@ -196,6 +205,12 @@ shows_throne_room() {
   local x=$1 y=$2
   shift 2
   "$screen" golden "$work/shot.ppm" "$golden" 488 32 639 479 $((16 * x)) $((16 * y)) $((16 * x + 15)) $((16 * y + 15)) "$@"
+}
+
+# The overworld as the golden page has it, but for the panel, which the browser draws anew, and
+# the world cursor's box on cell <x> <y>.
+shows_overworld() {
+  "$screen" golden "$work/shot.ppm" "$overworld_golden" 488 0 639 479 $((4 * $1)) $((4 * $2)) $((4 * $1 + 3)) $((4 * $2 + 3))
 }
 
 # Map cell <x> <y> shows tile picture <picture> of data/tiles.txt, in the editor's palette.
@@ -454,6 +469,45 @@ $(cat "$work/check")"
     cmp -s "$image" "$work/original.nes" || fail "the image changed without a save"
     "$checker" "$work/recording.wav" warp-tune >"$work/check" 2>&1 || fail "the recording does not hold the warp tune:
 $(cat "$work/check")"
+    ;;
+  editor-overworld-runs)
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    # The overworld block opens with 0x4F, sixteen cells of terrain 4; one terrain up is 0x5F.
+    "$screen" image "$work/expected.nes" run0,5 || fail "no expected image"
+    start test
+    find_window
+    place_window
+    wait_for_screen "the throne room" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0"
+    xdotool key --window "$window" o 2>>"$work/xdotool"
+    wait_for_screen "the run editor on the first run" reads graphics 62 "row 1: Alefgard  h1D6E" \
+      "row 2: 120x120, 2294 Bytes" "row 7: [] Change Terrain" "row 8: S: Save" "row 13: Csr X,Y=0,0"
+    xdotool key --window "$window" bracketright s Escape 2>>"$work/xdotool"
+    wait_for_screen "the question before leaving" reads graphics 62 "row 1: Save First?" "row 2: Y/N"
+    report_image_difference "after S"
+    xdotool key --window "$window" n 2>>"$work/xdotool"
+    wait_for_screen "the map editor again" reads graphics 62 "row 1: Throne Room" "row 17: O: Edit Overworld" \
+      "row 21: Page=5  X,Y=0,0"
+    end_with_escape
+    report_image_difference "after Esc"
+    ;;
+  editor-overworld-browse)
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    cp "$image" "$work/original.nes"
+    start test
+    find_window
+    place_window
+    wait_for_screen "the throne room" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0"
+    xdotool key --window "$window" Prior 2>>"$work/xdotool"
+    wait_for_screen "the overworld in its browser" reads graphics 62 "row 1: Alefgard  h1D6E" \
+      "row 5: ESC: Throne Room" "row 9: Just browsing..." "row 10: (not editing!)" "row 14: Cursor X,Y=0, 0" ";" \
+      shows_overworld 0 0
+    xdotool key --window "$window" Escape 2>>"$work/xdotool"
+    wait_for_screen "the throne room again" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0" ";" \
+      shows_throne_room 0 0
+    end_with_escape
+    cmp -s "$image" "$work/original.nes" || fail "the image changed without a save"
     ;;
   *)
     echo "unknown mode $mode" >&2

@@ -19,7 +19,9 @@
 //       writes the builder's Dragon Warrior image, without its signature, or with those
 //       changes: a map cell holding a tile ("<map>,<x>,<y>,<tile>") or a chest standing on
 //       another cell of its map ("chest<n>,<x>,<y>", n counted from 1 as the screen counts
-//       them); each must differ from what the image holds
+//       them) or a run of the overworld block holding another terrain ("run<n>,<terrain>", n the
+//       run's byte in the block counted from 0, its length kept); each must differ from what
+//       the image holds
 // Exit status: 0 when it holds, 1 when not (with the reason), 2 on bad arguments or files.
 #include <array>
 #include <cstdint>
@@ -73,7 +75,8 @@ int usage() {
                  "       window_screen golden <shot.ppm> <golden.png> [<x0> <y0> <x1> <y1>]...\n"
                  "       window_screen tile <shot.ppm> <palette.png> <tiles.txt> <picture> <x> <y>\n"
                  "       window_screen outline <shot.ppm> <palette.png> <colour> <x0> <y0> <x1> <y1>\n"
-                 "       window_screen image <out.nes> [unsigned | <map>,<x>,<y>,<tile> | chest<n>,<x>,<y>]...\n";
+                 "       window_screen image <out.nes> [unsigned | <map>,<x>,<y>,<tile> | chest<n>,<x>,<y> |\n"
+                 "                                      run<n>,<terrain>]...\n";
     return 2;
 }
 
@@ -334,6 +337,25 @@ int moveChest(Bytes& image, const std::string& change) {
     return 0;
 }
 
+// A run's byte: terrain in the high nibble, length - 1 in the low one.
+int changeRunTerrain(Bytes& image, const std::string& change) {
+    using namespace mapedit::testimage;
+    int index = -1, terrain = -1;
+    char comma = 0;
+    std::istringstream in(change.substr(3));
+    if (!(in >> index >> comma >> terrain) || comma != ',' || index < 0 ||
+        index >= static_cast<int>(kOverworldBlockSize) || terrain < 0 || terrain > 15) {
+        return usage();
+    }
+    std::uint8_t& byte = image[layout(kDragonWarrior).overworld + static_cast<std::size_t>(index)];
+    if (byte >> 4 == terrain) {
+        std::cerr << "window_screen: run " << index << " of the overworld is of terrain " << terrain << " already\n";
+        return 2;
+    }
+    byte = static_cast<std::uint8_t>(terrain << 4 | (byte & 15));
+    return 0;
+}
+
 int makeImage(const std::string& path, const std::vector<std::string>& changes) {
     using namespace mapedit::testimage;
     ImageSpec spec;
@@ -341,7 +363,9 @@ int makeImage(const std::string& path, const std::vector<std::string>& changes) 
     Bytes image = buildImage(spec);
     if (spec.withSignature) {
         for (const std::string& change : changes) {
-            const int status = change.rfind("chest", 0) == 0 ? moveChest(image, change) : paintCell(image, change);
+            const int status = change.rfind("chest", 0) == 0 ? moveChest(image, change)
+                               : change.rfind("run", 0) == 0 ? changeRunTerrain(image, change)
+                                                              : paintCell(image, change);
             if (status != 0) return status;
         }
     }
