@@ -74,6 +74,13 @@ void tilePictureSeeds(const std::string& ourTiles) {
     Bytes wrongMarker = tiles;
     wrongMarker[0] = 0xFE;
     write("tile_pictures", "wrong_marker", wrongMarker);
+    // More pictures than the editor has room for: the length word (bytes 5 and 6) says so.
+    Bytes tooLong = tiles;
+    tooLong.resize(tiles.size() + 512, 0x5A);
+    const std::size_t length = tooLong.size() - 7;
+    tooLong[5] = static_cast<std::uint8_t>(length & 0xFF);
+    tooLong[6] = static_cast<std::uint8_t>(length >> 8);
+    write("tile_pictures", "more_than_fits", tooLong);
 }
 
 void musicSeeds() {
