@@ -254,7 +254,9 @@ TEST_F(OverworldProperties, NoKeySequenceReadsOrWritesOutsideTheBlock) {
         ASSERT_EQ(after.size(), image.size());
         const std::size_t first = overworldOffset(ti::kDragonWarrior, 0), end = first + kOverworldBlockSize;
         for (std::size_t i = 0; i < after.size(); ++i)
-            if (i < first || i >= end) ASSERT_EQ(after[i], image[i]) << "offset " << i << " lies outside the block";
+            if (i < first || i >= end) {
+                ASSERT_EQ(after[i], image[i]) << "offset " << i << " lies outside the block";
+            }
         EXPECT_EQ(blockOf(after), blockInMemory());
     }
     });

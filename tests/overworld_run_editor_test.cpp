@@ -582,7 +582,9 @@ TEST_P(RefusedRowLengthFile, GivesOneMessageThenTheThroneRoom) {
             });
             runMapEditor();
             EXPECT_EQ(imageOnDisk(), image);
-            if (!f.exists) EXPECT_EQ(folder.read("offset.dw"), "") << "the missing file is left behind, empty";
+            if (!f.exists) {
+                EXPECT_EQ(folder.read("offset.dw"), "") << "the missing file is left behind, empty";
+            }
         });
     }
 }

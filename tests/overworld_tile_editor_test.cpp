@@ -151,7 +151,9 @@ TEST_F(TileEditor, BrowserOpensWhereverTheOverworldBecomesCurrentAndPagesAway) {
             EXPECT_NE(state.mapKind, Overworld);
             EXPECT_EQ(state.cursorX, c.cursorX);
             EXPECT_EQ(state.cursorY, c.cursorY);
-            if (c.map == 5) EXPECT_TRUE(panelRowShows(1, "Throne Room"));
+            if (c.map == 5) {
+                EXPECT_TRUE(panelRowShows(1, "Throne Room"));
+            }
         });
         runMapEditor();
         EXPECT_EQ(imageOnDisk(), image);
