@@ -234,6 +234,27 @@ TEST(SilentDevice, AForegroundWaitEndsOnceTheCallerNeedNotWait) {
     player.close();
 }
 
+// The window's thread may close the player while the logic thread waits out a foreground
+// tune: the wait ends with the device, long before the tune would have, and a tune after the
+// close plays nothing.
+TEST(SilentDevice, ACloseFromAnotherThreadEndsAForegroundWait) {
+    if (!driverIs("null")) GTEST_SKIP() << "needs ALSOFT_DRIVERS=null";
+    OpenAlPlayer player;
+    ASSERT_TRUE(player.open());
+    const Tune tune = parsed("MF T60 L1 O3 C D E F");  // sixteen seconds
+    auto before = Clock::now();
+    std::thread closer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        player.close();
+    });
+    player.play(tune);
+    double took = seconds(Clock::now() - before);
+    closer.join();
+    EXPECT_LT(took, lengthOf(tune) / 4) << "the wait outlived the device";
+    player.play(tune);
+    EXPECT_LT(seconds(Clock::now() - before), lengthOf(tune) / 4) << "a closed player waited for a tune";
+}
+
 TEST(NoDevice, CarriesOnSilently) {
     if (!driverIs("nonexistent")) GTEST_SKIP() << "needs ALSOFT_DRIVERS=nonexistent";
     OpenAlPlayer player;
