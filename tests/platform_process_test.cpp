@@ -22,11 +22,13 @@
 #include "platform/process.h"
 #include "platform/screen.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/working_folder.h"
 
 namespace mapedit {
 namespace {
 
 using testsupport::TempFolder;
+using testsupport::WorkingFolder;
 
 class ProcessTest : public ::testing::Test {
 protected:
@@ -59,14 +61,17 @@ TEST_F(ProcessTest, CommandLineJoinsTheArgumentsWithSingleBlanks) {
 }
 
 TEST_F(ProcessTest, StartingMovesToTheProgramsFolder) {
-    auto before = std::filesystem::current_path();
+    // Started from a folder of its own, so that staying put cannot pass for having moved; the
+    // folder the build put this program in is where it must end up.
+    const WorkingFolder elsewhere;
     char name[] = "mapedit";
     char image[] = "DW.NES";
     char* argv[] = {name, image, nullptr};
     startPlatform(2, argv);
-    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::read_symlink("/proc/self/exe").parent_path());
+    const std::filesystem::path after = std::filesystem::current_path();
+    EXPECT_TRUE(std::filesystem::equivalent(after, MAPEDIT_TEST_PROGRAM_DIR))
+        << "in " << after << ", not in " << MAPEDIT_TEST_PROGRAM_DIR;
     EXPECT_EQ(readCommandLine(), "DW.NES");
-    std::filesystem::current_path(before);
 }
 
 // A program on PATH that writes each argument it gets on a line of its own and ends with
