@@ -2,13 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/headless/headless.h"
+#include "platform/screen.h"
 #include "shell/map_table.h"
+#include "shell/maps.h"
 #include "shell/state.h"
+#include "tests/support/editor_reset.h"
+#include "tests/support/test_image_start.h"
+#include "tests/support/working_folder.h"
+#include "tools/test_image.h"
 
 namespace mapedit {
 namespace {
@@ -60,16 +66,6 @@ const ExpectedRow kRows[] = {
 
 int dataBytes(const MapInfo& m) { return (m.maxX + 1) * (m.maxY + 1) / 2; }
 
-// The panel's byte-range label, built from the table's own columns: the 0-based image
-// offsets of the map's first and last data byte, then width by height.
-std::string rangeLabel(const MapInfo& m, int version) {
-    const long first = version == DragonQuest ? m.dataPos + 5381L : m.dataPos - 1L;
-    const long last = first + dataBytes(m) - 1;
-    char text[64];
-    std::snprintf(text, sizeof text, "h%lX-h%lX, %dx%d", first, last, m.maxX + 1, m.maxY + 1);
-    return text;
-}
-
 TEST(MapTable, EveryRowHoldsTheGamesData) {
     ASSERT_EQ(std::size(kRows), mapTable.size());
     for (const ExpectedRow& e : kRows) {
@@ -87,13 +83,23 @@ TEST(MapTable, EveryRowHoldsTheGamesData) {
     }
 }
 
-TEST(MapTable, LabelsFromTheLabelRuleMatchThePrintedOnes) {
-    for (const ExpectedRow& e : kRows) {
-        if (e.map == 1) continue;  // the overworld prints fixed texts instead
-        SCOPED_TRACE("map " + std::to_string(e.map));
-        const MapInfo& m = mapTable[static_cast<std::size_t>(e.map)];
-        EXPECT_EQ(rangeLabel(m, DragonWarrior), e.warriorLabel);
-        EXPECT_EQ(rangeLabel(m, DragonQuest), e.questLabel);
+// The label is worked out from the row's columns and the release when the map is loaded; what
+// the loader prints on row 2 beside the map is what a user reads.
+TEST(MapTable, LoadingEachRowPrintsItsByteRangeLabelOnBothReleases) {
+    testsupport::WorkingFolder folder;
+    for (int version : {testimage::kDragonWarrior, testimage::kDragonQuest}) {
+        testsupport::startOnTestImage(folder, version);
+        for (const ExpectedRow& e : kRows) {
+            if (e.map == 1) continue;  // the overworld prints fixed texts instead
+            SCOPED_TRACE("release " + std::to_string(version) + ", map " + std::to_string(e.map));
+            clearScreen();
+            state.currentMap = e.map;
+            loadMap(e.map);
+            std::string label = screenRowText(2).substr(61);
+            label.erase(label.find_last_not_of(' ') + 1);
+            EXPECT_EQ(label, version == testimage::kDragonWarrior ? e.warriorLabel : e.questLabel);
+        }
+        EXPECT_TRUE(reportedErrors().empty());
     }
 }
 
