@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "overworld/drawing.h"
@@ -150,20 +149,35 @@ TEST_F(OverworldDrawing, RowIsDrawnFromItsRunBytesAsTheDecoderReadsThem) {
     }
 }
 
-TEST_F(OverworldDrawing, RunBytesAndDecodedGridShowTheSameOverworld) {
-    std::mt19937 random(5);
-    std::uniform_int_distribution<int> budget(10, 19), byte(0, 255);
-    for (int r = 1; r <= 120; ++r) state.overworldRowStart(r) = state.overworldRowStart(r - 1) + budget(random);
-    for (int i = 0; i < kOverworldBlockSize; ++i) state.overworldData.set(i, byte(random));
+TEST_F(OverworldDrawing, RunBytesAndDecodedGridBothShowTheRowsWrittenOut) {
+    // Four rows written out byte by byte and tile by tile. Drawing from the run bytes and
+    // drawing the grid the decoder filled share one row walker, so each is held to these
+    // terrains rather than to the other.
+    struct FixtureRow { int start; std::vector<int> bytes; std::vector<int> terrains; };
+    const FixtureRow rows[] = {
+        {0, {0x52, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x74}, runsOf({{5, 3}, {1, 112}, {7, 5}})},
+        {9, {0xA0, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0xF6}, runsOf({{10, 1}, {0, 112}, {15, 7}})},
+        // One tile short: the last comes from row 3's first byte.
+        {18, {0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x4F, 0x36}, runsOf({{4, 112}, {3, 7}, {9, 1}})},
+        // The last run is cut at the edge.
+        {26, {0x9F, 0x9F, 0x9F, 0x9F, 0x9F, 0x9F, 0x9F, 0xCF}, runsOf({{9, 112}, {12, 8}})},
+    };
+    for (int r = 0; r < 4; ++r) {
+        const FixtureRow& row = rows[r];
+        state.overworldRowStart(r) = row.start;
+        for (std::size_t i = 0; i < row.bytes.size(); ++i) state.overworldData.set(row.start + static_cast<int>(i), row.bytes[i]);
+    }
+    state.overworldRowStart(4) = 34;
 
-    drawOverworldRows(0, 119);
-    std::vector<std::vector<int>> fromBytes;
-    for (int row = 0; row < 120; ++row) fromBytes.push_back(rowColours(row));
+    // Colour 13 is no terrain of the fixture, so a tile left undrawn shows.
+    drawLine(0, 0, 639, 479, 13, LineStyle::FilledBox);
+    drawOverworldRows(0, 3);
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(rowColours(r), rows[r].terrains) << "from the run bytes, row " << r;
 
-    drawLine(0, 0, 639, 479, 0, LineStyle::FilledBox);
-    decodeOverworldRows(0, 119);
+    drawLine(0, 0, 639, 479, 13, LineStyle::FilledBox);
+    decodeOverworldRows(0, 3);
     drawOverworld();
-    for (int row = 0; row < 120; ++row) EXPECT_EQ(rowColours(row), fromBytes[static_cast<std::size_t>(row)]) << "row " << row;
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(rowColours(r), rows[r].terrains) << "from the decoded grid, row " << r;
     EXPECT_TRUE(reportedErrors().empty());
 }
 
