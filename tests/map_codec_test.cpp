@@ -341,7 +341,7 @@ TEST_F(MapCodec, WritesOutsideTheBlockAreDropped) {
                 EXPECT_EQ(blockByte(i), 0);
             }
         EXPECT_EQ(written, c.written);
-        for (int e : reportedErrors()) EXPECT_EQ(e, 5);
+        EXPECT_TRUE(reportedErrors().empty()) << "a byte outside the block is dropped without a report";
     }
 }
 

@@ -323,9 +323,7 @@ TEST_F(OverworldCode, ReadingPastTheBlockIsRefusedAndEnds) {
     std::vector<int> expected(120, 0);  // a refused read gives a zero byte: one tile of terrain 0
     std::fill(expected.begin(), expected.begin() + 32, 3);
     EXPECT_EQ(gridRow(119), expected);
-    const std::vector<int> errors = reportedErrors();
-    EXPECT_FALSE(errors.empty());
-    for (int e : errors) EXPECT_EQ(e, 5);
+    EXPECT_EQ(reportedErrors(), std::vector<int>{5}) << "one refused read ends the row";
 
     // Budgets adding up to more than the block: rows 116 to 119 start past its end.
     SetUp();
@@ -333,8 +331,7 @@ TEST_F(OverworldCode, ReadingPastTheBlockIsRefusedAndEnds) {
     for (int y = 0; y < 120; ++y) scribbleRow(y);
     decodeOverworldRows(0, 119);
     for (int y = 116; y < 120; ++y) EXPECT_EQ(gridRow(y), std::vector<int>(120, 0)) << "row " << y;
-    EXPECT_FALSE(reportedErrors().empty());
-    for (int e : reportedErrors()) EXPECT_EQ(e, 5);
+    EXPECT_EQ(reportedErrors(), std::vector<int>(4, 5)) << "one refused read for each of rows 116 to 119";
 }
 
 TEST_F(OverworldCode, WritingPastTheBlockIsDropped) {
