@@ -1,6 +1,10 @@
 // The window's picture of the page, without a window: where it goes and what it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "platform/window/page_renderer.h"
 
 namespace mapedit {
@@ -57,22 +61,36 @@ TEST(PageImageToRgb, LooksUpThePaletteOverTheScreensHeight) {
 struct CursorCase {
     const char* what;
     int row, column, firstScanLine, lastScanLine;
-    int invertedFrom, invertedTo;  // page rows whose cell pixels show colour 3 ^ 15 = 12; none when From > To
+    int invertedFrom, invertedTo;  // page rows of the cursor's cell that show inverted; none when From > To
+    int invertedPixels;            // how many pixels of the picture that makes
     bool shown = true;
 };
 
+// Every colour index of the page, in a pattern that puts all sixteen into each cell, each
+// with a colour of its own: inverting a pixel gives a colour it did not have.
+PageImage patternedImage() {
+    PageImage image;
+    for (int i = 0; i < 16; ++i)
+        image.palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(17 * i), static_cast<std::uint8_t>(100 + i),
+                                                      static_cast<std::uint8_t>(255 - 17 * i)};
+    for (int y = 0; y < kPageHeight; ++y)
+        for (int x = 0; x < kPageWidth; ++x) image.pixels[static_cast<std::size_t>(y * kPageWidth + x)] = (x + 3 * y) % 16;
+    return image;
+}
+
 TEST(PageImageToRgb, InvertsTheCursorsScanLinesOnly) {
     const CursorCase cases[] = {
-        {"underline", 2, 3, 14, 16, 30, 31},
-        {"block", 1, 1, 0, 15, 0, 15},
-        {"scan lines past the cell stop at its bottom", 30, 80, 10, 31, 474, 479},
-        {"first after last: nothing", 2, 3, 9, 4, 1, 0},
-        {"below the text screen: nothing", 26, 1, 0, 15, 1, 0},
-        {"right of the screen: nothing", 1, 81, 0, 15, 1, 0},
-        {"hidden: nothing", 1, 1, 0, 15, 1, 0, false},
+        {"underline", 2, 3, 14, 16, 30, 31, 16},
+        {"block", 1, 1, 0, 15, 0, 15, 128},
+        {"scan lines past the cell stop at its bottom", 30, 80, 10, 31, 474, 479, 48},
+        {"first after last: nothing", 2, 3, 9, 4, 1, 0, 0},
+        {"below the text screen: nothing", 26, 1, 0, 15, 1, 0, 0},
+        {"right of the screen: nothing", 1, 81, 0, 15, 1, 0, 0},
+        {"hidden: nothing", 1, 1, 0, 15, 1, 0, 0, false},
     };
     for (const CursorCase& c : cases) {
-        PageImage image = twoColourImage();
+        SCOPED_TRACE(c.what);
+        PageImage image = patternedImage();
         image.height = c.row == 26 ? 400 : 480;
         image.cursorShown = c.shown;
         image.cursorRow = c.row;
@@ -81,21 +99,22 @@ TEST(PageImageToRgb, InvertsTheCursorsScanLinesOnly) {
         image.lastScanLine = c.lastScanLine;
         std::vector<Rgb> picture;
         pageImageToRgb(image, picture);
+        ASSERT_EQ(picture.size(), static_cast<std::size_t>(kPageWidth * image.height));
         const int left = (std::min(c.column, 80) - 1) * kCellWidth;
-        const int rows = static_cast<int>(picture.size()) / kPageWidth;
         int inverted = 0;
-        for (int y = 0; y < rows; ++y)
+        int wrong = 0;
+        for (int y = 0; y < image.height; ++y)
             for (int x = 0; x < kPageWidth; ++x) {
+                const int colour = image.pixels[static_cast<std::size_t>(y * kPageWidth + x)];
                 const bool inCursor = y >= c.invertedFrom && y <= c.invertedTo && x >= left && x < left + kCellWidth;
-                const Rgb expected = inCursor ? Rgb{120, 0, 0} : Rgb{30, 30, 30};
-                if (shown(picture, x, y) != expected) {
-                    ADD_FAILURE() << c.what << ": pixel " << x << "," << y;
-                    y = rows;
-                    break;
-                }
-                inverted += inCursor;
+                // The opposite index: black for white, blue for yellow.
+                const Rgb expected = image.palette[static_cast<std::size_t>(inCursor ? 15 - colour : colour)];
+                const Rgb seen = shown(picture, x, y);
+                if (seen != image.palette[static_cast<std::size_t>(colour)]) ++inverted;
+                if (seen != expected && wrong++ == 0) ADD_FAILURE() << "first wrong pixel " << x << "," << y;
             }
-        EXPECT_EQ(inverted, c.invertedFrom <= c.invertedTo ? (c.invertedTo - c.invertedFrom + 1) * kCellWidth : 0) << c.what;
+        EXPECT_EQ(inverted, c.invertedPixels);
+        EXPECT_EQ(wrong, 0);
     }
 }
 
