@@ -72,6 +72,9 @@ void reportRuntimeError(RuntimeError error, std::string_view detail) {
     // 80 characters end pending in column 80, so the bottom row does not scroll.
     printText(line);
 
+    // Keys typed before the question showed were meant for the editor; an N among them would
+    // quit without the user ever having seen what it answered.
+    discardQueuedKeys();
     for (;;) {
         std::string key = pollKey();
         if (key == "y" || key == "Y") break;

@@ -28,8 +28,9 @@ enum class RuntimeError : int {
 // a number it does not know.
 std::string_view runtimeErrorMessage(RuntimeError error);
 
-// Only Y (go on) and N (quit) answer: an Esc pressed out of habit must not end the program
-// and lose unsaved edits.
+// Only Y (go on) and N (quit) answer, and only once the question shows: an Esc pressed out
+// of habit, or a key typed ahead for the editor, must not end the program and lose unsaved
+// edits.
 void reportRuntimeError(RuntimeError error);
 // The same report with one line above it that says what failed, e.g. which program could not
 // be started; both rows are given back as they were when the user goes on.

@@ -309,6 +309,29 @@ TEST_F(MapEditor, RebuildingTheDisplayKeepsAKeyPressedDuringThePause) {
     run();
 }
 
+// A key typed ahead, before an error report came up, was meant for the editor: it must not
+// answer the report, least of all N, which would end the program with the edits unsaved.
+// Ending the program ends this test's process, so the run is made in a child.
+using MapEditorDeathTest = MapEditor;
+
+TEST_F(MapEditorDeathTest, AKeyTypedBeforeAnErrorReportDoesNotAnswerIt) {
+    EXPECT_EXIT(
+        {
+            expect([] {
+                // A chest off the 120x120 grid of marks: rebuilding the throne room reports it.
+                state.chestTable(0, 0) = 5;
+                state.chestTable(0, 1) = 200;
+            });
+            headless->key("D");
+            headless->key("N");  // typed during the pause: queued when the report comes up
+            headless->key("Y");
+            run();
+            std::fprintf(stderr, "editing went on after %zu report\n", reportedErrors().size());
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "editing went on after 1 report");
+}
+
 struct PagePromptCase {
     const char* typed;
     int shown;         // currentMap afterwards
@@ -324,11 +347,11 @@ TEST_P(PagePrompt, ShowsTheMapOrRefusesTheNumber) {
     expect([] { EXPECT_EQ(trimmedRow(1), "Page?"); });
     headless->type(c.typed).key(kEnter);
     if (c.redo) {
-        expect([] { EXPECT_NE(trimmedRow(2).find("Redo from start"), std::string::npos); });
+        expect([] { EXPECT_EQ(trimmedRow(2), "Redo from start"); });
         headless->type("7").key(kEnter);
     }
     if (c.refused) {
-        expect([] { EXPECT_NE(trimmedRow(2).find("Invalid Page!"), std::string::npos); });
+        expect([] { EXPECT_EQ(trimmedRow(2), "Invalid Page!"); });
         headless->key(kKeyDown);  // consumed by the refusal: the cursor does not move
     }
     expect([&] {
