@@ -237,14 +237,16 @@ TEST(OpenRomFile, NotFoundAndNLeavesNoFileAndAsksForTheName) {
     WorkingFolder folder;
     put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
     HeadlessBackend& headless = freshStart();
+    int asked = 0;
     headless.check([&] {
-        EXPECT_TRUE(onScreen("The file, NEW.NES was not found.  Do you want to create it?"));
+        asked = rowReading("The file, NEW.NES was not found.  Do you want to create it?");
+        EXPECT_NE(asked, 0);
         EXPECT_TRUE(folder.exists("NEW.NES"));
     });
     headless.key("n");
     headless.check([&] {
         EXPECT_FALSE(folder.exists("NEW.NES"));
-        EXPECT_NE(rowReading("File Name:________.NES"), 0);
+        EXPECT_EQ(rowReading("File Name:________.NES"), asked + 1) << "asked on the row under the question";
     });
     headless.type("game").key(kEnter);
     state.commandLine = "new";
@@ -260,21 +262,28 @@ TEST(OpenRomFile, NotFoundAndYCopiesAnExistingImageAfterRefusingMissingOnes) {
     const Bytes source = testimage::buildImage(testimage::kDragonQuest);
     put(folder, "DQ.NES", source);
     HeadlessBackend& headless = freshStart();
+    int asked = 0;
+    headless.check([&] { asked = rowReading("The file, NEW.NES was not found.  Do you want to create it?"); });
     headless.key("y");
     headless.check([&] {
         EXPECT_FALSE(folder.exists("NEW.NES")) << "the empty file it made is gone before the copy";
-        EXPECT_NE(rowReading("Enter EXISTING DW file:________.NES"), 0);
+        ASSERT_NE(asked, 0);
+        EXPECT_EQ(rowReading("Enter EXISTING DW file:________.NES"), asked + 1) << "asked on the row under the question";
     });
+    // Each missing name is refused on a row of its own, with the question again right under it.
+    const auto refusedAndAskedAgain = [] {
+        const int refusal = rowReading("That file doesn't exist.");
+        ASSERT_NE(refusal, 0);
+        EXPECT_EQ(rowText(refusal + 1), "Enter EXISTING DW file:________.NES");
+    };
     // The default name and a typed one, neither of which exists.
     headless.key(kEnter);
-    headless.check([&] { EXPECT_NE(rowReading("That file doesn't exist."), 0); });
+    headless.check(refusedAndAskedAgain);
     headless.type("nosuch").key(kEnter);
     headless.check([&] {
         EXPECT_FALSE(folder.exists("nosuch.NES"));
         EXPECT_FALSE(folder.exists("DragonW1.NES"));
-        const int refusal = rowReading("That file doesn't exist.");
-        ASSERT_NE(refusal, 0);
-        EXPECT_EQ(rowText(refusal + 1), "Enter EXISTING DW file:________.NES");
+        refusedAndAskedAgain();
     });
     headless.type("dq").key(kEnter);
     state.commandLine = "new";
