@@ -46,8 +46,8 @@
 #                             Page Up from the throne room shows the overworld in its browser;
 #                             Esc goes back to the throne room, and Esc there ends the program,
 #                             the image untouched
-# All but no-display expect to run under xvfb-run; the probe's own checks (window pixels
-# against the page) come back as "check ... ok" lines on its output.
+# All but no-display expect to run under an X server of their own (xvfb_test.sh); the probe's
+# own checks (window pixels against the page) come back as "check ... ok" lines on its output.
 set -u
 
 mode=$1
@@ -65,10 +65,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# The X server's process, for xvfb_test.sh to wait for when the run is over.
-if [ -n "${MAPEDIT_XVFB_SERVER_FILE:-}" ] && [ -n "${DISPLAY:-}" ]; then
-  cat "/tmp/.X${DISPLAY#:}-lock" >"$MAPEDIT_XVFB_SERVER_FILE" 2>/dev/null
-fi
 # A machine with a sound card behaves like one without.
 export ALSOFT_DRIVERS=null
 

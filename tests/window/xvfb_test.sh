@@ -1,20 +1,45 @@
 #!/usr/bin/env bash
-# Runs run_window.sh under an X server of its own, and returns only when that server has gone.
-#   xvfb_test.sh <first display number to try> <run_window.sh arguments...>
-# xvfb-run kills its server without waiting for it. A server still shutting down removes the
-# socket of its display number, even when the next run has already started a server there,
-# whose program then finds no display: so a run repeated at once would fail now and then.
+# Runs a command under an X server of its own, and returns only when that server has gone.
+#   xvfb_test.sh <command> [arguments...]      e.g. bash run_window.sh keys <probe> <close_window>
+# The server picks a free display number itself (-displayfd) and names it once it listens, so
+# runs started together on one machine never reach for the same number. Waiting for it to go
+# keeps a server still shutting down from removing the socket of a display number that the
+# next run's server already holds.
 set -u
-display=$1
-shift
-server=$(mktemp)
-MAPEDIT_XVFB_SERVER_FILE=$server xvfb-run -a -n "$display" -s "-screen 0 800x600x24 -nolisten tcp" \
-  bash "$(dirname "${BASH_SOURCE[0]}")/run_window.sh" "$@"
-status=$?
-pid=$(tr -d ' \n' <"$server")
-rm -f "$server"
-for _ in $(seq 100); do
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || break
+work=$(mktemp -d)
+server=
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
+server=$!
+display=
+for _ in $(seq 300); do
+  # Named with a line end once the server listens.
+  if [ "$(wc -l <"$work/display")" -ge 1 ]; then
+    display=$(head -n 1 "$work/display")
+    break
+  fi
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "FAIL: Xvfb ended before it named a display"
+    cat "$work/server.log"
+    exit 1
+  fi
   sleep 0.1
 done
+if [ -z "$display" ]; then
+  echo "FAIL: Xvfb named no display within 30 s"
+  cat "$work/server.log"
+  exit 1
+fi
+
+DISPLAY=:$display "$@"
+status=$?
 exit $status
