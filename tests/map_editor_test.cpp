@@ -333,11 +333,13 @@ TEST_F(MapEditorDeathTest, AKeyTypedBeforeAnErrorReportDoesNotAnswerIt) {
 }
 
 struct PagePromptCase {
+    const char* name;
     const char* typed;
     int shown;         // currentMap afterwards
     bool refused;      // "Invalid Page!" and one key to go on
     bool redo = false; // not a number: asked again, then 7 is typed
 };
+void PrintTo(const PagePromptCase& c, std::ostream* os) { *os << c.name; }
 
 class PagePrompt : public MapEditor, public ::testing::WithParamInterface<PagePromptCase> {};
 
@@ -389,10 +391,13 @@ TEST_F(MapEditor, PagePromptShowsItsCursorAndAsksAgainInFull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, PagePrompt,
-                         ::testing::Values(PagePromptCase{"0", 0, false}, PagePromptCase{"1", 1, false},
-                                           PagePromptCase{"28", 28, false}, PagePromptCase{"29", 5, true},
-                                           PagePromptCase{"-3", 5, true},
-                                           PagePromptCase{"abc", 7, false, true}));
+                         ::testing::Values(PagePromptCase{"ZeroIsTheNullMap", "0", 0, false},
+                                           PagePromptCase{"OneIsTheOverworld", "1", 1, false},
+                                           PagePromptCase{"TwentyEightIsTheLast", "28", 28, false},
+                                           PagePromptCase{"TwentyNineIsRefused", "29", 5, true},
+                                           PagePromptCase{"MinusThreeIsRefused", "-3", 5, true},
+                                           PagePromptCase{"LettersAreAskedAgain", "abc", 7, false, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(MapEditor, LettersThatShareAScanCodeNeverMoveOrPage) {
     keys({"h", "k", "m", "i", "q", "H", "K", "M", "I", "Q"});
@@ -451,9 +456,11 @@ protected:
 };
 
 struct EmulatorCase {
+    const char* name;
     const char* imageName;
     const char* argument;
 };
+void PrintTo(const EmulatorCase& c, std::ostream* os) { *os << c.name; }
 
 class EmulatorNames : public Emulator, public ::testing::WithParamInterface<EmulatorCase> {};
 
@@ -478,9 +485,10 @@ TEST_P(EmulatorNames, GetsTheSavedImageAsOneArgumentAndEditingGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, EmulatorNames,
-                         ::testing::Values(EmulatorCase{"TEST.NES", "TEST.NES"},
-                                           EmulatorCase{"MY ROM.NES", "MY ROM.NES"},
-                                           EmulatorCase{"-X.NES", "./-X.NES"}));
+                         ::testing::Values(EmulatorCase{"Plain", "TEST.NES", "TEST.NES"},
+                                           EmulatorCase{"WithABlank", "MY ROM.NES", "MY ROM.NES"},
+                                           EmulatorCase{"StartingWithADash", "-X.NES", "./-X.NES"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(Emulator, OnTheNullMapTheStoreIsRefusedButTheBlockIsSavedAndTheEmulatorRuns) {
     goToPage(0);

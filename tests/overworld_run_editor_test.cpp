@@ -448,11 +448,13 @@ TEST_F(RunEditor, EscFromTheTileEditorKeepsTheBlockAndTheCursor) {
 }
 
 struct LeaveCase {
+    const char* name;
     int version;
     bool changed;  // "]" on the first run before Esc
     const char* answer;
     int firstByte;  // in the image afterwards
 };
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
 
 class LeavingTheRunEditor : public RunEditor, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -485,9 +487,12 @@ TEST_P(LeavingTheRunEditor, AsksSaveFirstAndWritesTheBlockOnlyOnY) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, LeavingTheRunEditor,
-                         ::testing::Values(LeaveCase{ti::kDragonWarrior, true, "Y", 0x5F}, LeaveCase{ti::kDragonWarrior, true, "N", 0x4F},
-                                           LeaveCase{ti::kDragonQuest, true, "y", 0x5F}, LeaveCase{ti::kDragonQuest, true, "n", 0x4F},
-                                           LeaveCase{ti::kDragonWarrior, false, "Y", 0x4F}));
+                         ::testing::Values(LeaveCase{"ChangedYesDragonWarrior", ti::kDragonWarrior, true, "Y", 0x5F},
+                                           LeaveCase{"ChangedNoDragonWarrior", ti::kDragonWarrior, true, "N", 0x4F},
+                                           LeaveCase{"ChangedLowerYesDragonQuest", ti::kDragonQuest, true, "y", 0x5F},
+                                           LeaveCase{"ChangedLowerNoDragonQuest", ti::kDragonQuest, true, "n", 0x4F},
+                                           LeaveCase{"UnchangedYesDragonWarrior", ti::kDragonWarrior, false, "Y", 0x4F}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 class SavingTheBlock : public RunEditor, public ::testing::WithParamInterface<int> {};
 
@@ -505,7 +510,8 @@ TEST_P(SavingTheBlock, WritesExactlyTheOverworldBlock) {
     EXPECT_TRUE(reportedErrors().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, SavingTheBlock, ::testing::Values(ti::kDragonWarrior, ti::kDragonQuest));
+INSTANTIATE_TEST_SUITE_P(Releases, SavingTheBlock, ::testing::Values(ti::kDragonWarrior, ti::kDragonQuest),
+                         [](const auto& p) { return std::string(p.param == ti::kDragonWarrior ? "DragonWarrior" : "DragonQuest"); });
 
 TEST_F(RunEditor, OpeningAgainStartsOnRowZero) {
     start(layRows(plainRows()));
@@ -589,7 +595,8 @@ TEST_P(RefusedRowLengthFile, GivesOneMessageThenTheThroneRoom) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, RefusedRowLengthFile, ::testing::Values("O", "PageUp"));
+INSTANTIATE_TEST_SUITE_P(Paths, RefusedRowLengthFile, ::testing::Values("O", "PageUp"),
+                         [](const auto& p) { return p.param == "O" ? std::string("OKey") : p.param; });
 
 }  // namespace
 }  // namespace mapedit

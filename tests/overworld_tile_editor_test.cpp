@@ -234,10 +234,12 @@ TEST_F(TileEditor, BrowserIgnoresTheEditKeys) {
 // --- The music of map 1 ----------------------------------------------------------------------
 
 struct MusicCase {
+    const char* name;
     int version;
     bool browsing;  // else edit mode, from the run editor opened on map 7
     std::size_t offset;
 };
+void PrintTo(const MusicCase& c, std::ostream* os) { *os << c.name; }
 
 class OverworldMusic : public TileEditor, public ::testing::WithParamInterface<MusicCase> {};
 
@@ -271,8 +273,11 @@ TEST_P(OverworldMusic, MEditsMapOnesByteAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, OverworldMusic,
-                         ::testing::Values(MusicCase{ti::kDragonWarrior, true, 0x31BF}, MusicCase{ti::kDragonQuest, true, 0x33C2},
-                                           MusicCase{ti::kDragonWarrior, false, 0x31BF}, MusicCase{ti::kDragonQuest, false, 0x33C2}));
+                         ::testing::Values(MusicCase{"BrowsingDragonWarrior", ti::kDragonWarrior, true, 0x31BF},
+                                           MusicCase{"BrowsingDragonQuest", ti::kDragonQuest, true, 0x33C2},
+                                           MusicCase{"EditingDragonWarrior", ti::kDragonWarrior, false, 0x31BF},
+                                           MusicCase{"EditingDragonQuest", ti::kDragonQuest, false, 0x33C2}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // --- Edit mode, behind the run editor's E ----------------------------------------------------
 
