@@ -10,12 +10,16 @@
 // Options before the program: --keys N (per series, default 40), --quiet-keys N (default 12),
 // --quiet SECONDS (default 3), --key KEYSYM (default Right: the map editor's cursor moves,
 // wrapping, so every key changes the picture), --title TITLE (default mapedit).
-// The measured time includes up to one read-back; its own length is printed as well.
+// The measured time includes up to one read-back (through MIT-SHM where the server has it);
+// its own length is printed as well.
 // Exit status 1 when a key changed nothing within a second, or the program did not start.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,15 +96,45 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
+// Reads the window back, through shared memory where the server offers it: a read then costs
+// the server one copy, not a megabyte written down the socket, so that the reading disturbs
+// the server (which also has to take the program's frames) as little as it can.
 class Grabber {
 public:
     Grabber(Display* display, Window window, int width, int height)
-        : display_(display), window_(window), width_(width), height_(height) {}
+        : display_(display), window_(window), width_(width), height_(height) {
+        if (!XShmQueryExtension(display)) return;
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        image_ = XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
+                                 &segment_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!image_) return;
+        segment_.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
+        segment_.shmaddr = image_->data = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        segment_.readOnly = False;
+        // Marked for removal at once: it goes when both sides have let go of it.
+        const bool attached = segment_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &segment_);
+        XSync(display, False);
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+        if (!attached) release();
+    }
+    // The server lets go of the segment when the connection closes.
+    ~Grabber() { release(); }
+    Grabber(const Grabber&) = delete;
+    Grabber& operator=(const Grabber&) = delete;
+
+    bool sharedMemory() const { return image_ != nullptr; }
+
     // Empty when the window cannot be read (not yet mapped, or partly off the screen).
     Picture grab() const {
+        Picture picture;
+        if (image_) {
+            if (XShmGetImage(display_, window_, image_, 0, 0, AllPlanes))
+                picture.bytes.assign(image_->data, image_->data + static_cast<std::ptrdiff_t>(image_->bytes_per_line) * image_->height);
+            return picture;
+        }
         XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_),
                                   AllPlanes, ZPixmap);
-        Picture picture;
         if (!image) return picture;
         picture.bytes.assign(image->data, image->data + static_cast<std::ptrdiff_t>(image->bytes_per_line) * image->height);
         XDestroyImage(image);
@@ -108,9 +142,19 @@ public:
     }
 
 private:
+    void release() {
+        if (!image_) return;
+        if (segment_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(segment_.shmaddr);
+        image_->data = nullptr;  // not the image's to free
+        XDestroyImage(image_);
+        image_ = nullptr;
+    }
+
     Display* display_;
     Window window_;
     int width_, height_;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
 };
 
 bool anyLit(const Picture& picture) {
@@ -257,7 +301,8 @@ int main(int argc, char** argv) {
     }
 
     std::printf("start to first picture       %.0f ms\n", firstPicture);
-    std::printf("one read-back of the window  %.1f ms (%dx%d)\n", grabMilliseconds, attributes.width, attributes.height);
+    std::printf("one read-back of the window  %.2f ms (%dx%d%s)\n", grabMilliseconds, attributes.width, attributes.height,
+                grabber.sharedMemory() ? ", shared memory" : "");
     int unchanged = 0;
     for (const Series& series : all) {
         report(series);
