@@ -11,7 +11,7 @@
 // for a key for a long time, is stuck.
 //
 // Every session prints its seed first, so a crash shows which one to replay:
-//   MAPEDIT_RANDOM_SEED=<seed> random_keys_test --gtest_filter='*<image>*'
+//   MAPEDIT_RANDOM_SEED=<seed> random_keys_test --gtest_filter='*/<image>'
 // MAPEDIT_RANDOM_SESSIONS=<n> runs n sessions per image instead of the usual few.
 #include <atomic>
 #include <chrono>
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -213,6 +214,18 @@ std::vector<std::size_t> changesOutside(const ti::Bytes& before, const ti::Bytes
 
 // --- The images -------------------------------------------------------------------------------
 
+// The image is read after every key: in one read, not a byte at a time, which in a sanitizer
+// build would cost more than the keys themselves.
+std::optional<ti::Bytes> readImage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return std::nullopt;
+    ti::Bytes bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return std::nullopt;
+    return bytes;
+}
+
 enum class RowLengths { Good, Missing, TooShort, ZeroBudget, PastTheBlock };
 
 // Map bytes, music bytes and the chest and warp tables' bytes: as built, anywhere in 0..255, or
@@ -392,7 +405,7 @@ public:
 
         while (pressed_ < kKeysPerSession && !failed_) runOnce();
         if (!failed_) {
-            const auto wrong = changesOutside(original_, *ti::readFile(folder_ / kImageName), allBlocks(image_.version));
+            const auto wrong = changesOutside(original_, *readImage(folder_ / kImageName), allBlocks(image_.version));
             if (!wrong.empty()) fail("the image changed outside every block", wrong);
         }
         return pressed_;
@@ -485,7 +498,7 @@ private:
 
     // What the key before this request wrote must lie inside what its editor may write.
     void checkDisk() {
-        std::optional<ti::Bytes> now = ti::readFile(folder_ / kImageName);
+        std::optional<ti::Bytes> now = readImage(folder_ / kImageName);
         if (!now) {
             if (!failed_) fail("the image is gone", {});
             return;
@@ -518,7 +531,7 @@ private:
         failed_ = true;
         std::ostringstream s;
         s << what << "\n  " << describe() << "\n  replay: MAPEDIT_RANDOM_SEED=" << seed_
-          << " random_keys_test --gtest_filter='*" << image_.name << "*'";
+          << " random_keys_test --gtest_filter='*/" << image_.name << "'";
         if (!offsets.empty()) {
             s << "\n  offsets:";
             for (std::size_t i = 0; i < offsets.size() && i < 12; ++i)
