@@ -14,9 +14,12 @@
 #include "platform/screen.h"
 #include "shell/console.h"
 #include "shell/state.h"
+#include "tests/support/screen_reading.h"
 
 namespace mapedit {
 namespace {
+
+using testsupport::trimmedRow;
 
 const std::string kEnter = "\r";
 const std::string kEsc = "\x1b";
@@ -26,12 +29,6 @@ HeadlessBackend& freshConsole() {
     HeadlessBackend& headless = resetHeadlessPlatform();
     clearProgramState();
     return headless;
-}
-
-std::string rowText(int row) {
-    std::string text = screenRowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 bool cursorShown() {
@@ -76,7 +73,7 @@ TEST(AskYesNo, WaitsForYOrNInEitherCaseAndDropsEverythingElse) {
         // It prints and echoes nothing.
         EXPECT_EQ(cursorRow(), 5);
         EXPECT_EQ(cursorColumn(), 7);
-        EXPECT_EQ(rowText(5), "");
+        EXPECT_EQ(trimmedRow(5), "");
     }
 }
 
@@ -144,8 +141,8 @@ TEST(PromptFileName, EditsAnEightCharacterNameAndAddsTheExtension) {
         positionCursor(3, 1);
         EXPECT_EQ(promptFileName(kPrompt, "NES", "DragonW1.NES"), c.result);
         EXPECT_TRUE(headless.scriptDone());
-        EXPECT_EQ(rowText(3), c.promptRow);
-        EXPECT_EQ(rowText(4), "     (\"DragonW1.NES\" if no file specified)");
+        EXPECT_EQ(trimmedRow(3), c.promptRow);
+        EXPECT_EQ(trimmedRow(4), "     (\"DragonW1.NES\" if no file specified)");
         EXPECT_TRUE(headless.tunes().empty());
         EXPECT_FALSE(cursorShown());
     }
@@ -181,9 +178,9 @@ TEST(PromptFileName, ClearsItsRowOverThePromptsWidthAndFollowsAScroll) {
     positionCursor(25, 1);
     EXPECT_EQ(promptFileName(kPrompt, "NES", "DragonW1.NES"), "q.NES");
     // The old row 25 scrolled up to row 24 and was cleared there over 10 + 16 columns.
-    EXPECT_EQ(rowText(24), "File Name:q_______.NES    " + std::string(14, '='));
-    EXPECT_EQ(rowText(25), "     (\"DragonW1.NES\" if no file specified)");
-    EXPECT_EQ(rowText(23), std::string(40, '#'));
+    EXPECT_EQ(trimmedRow(24), "File Name:q_______.NES    " + std::string(14, '='));
+    EXPECT_EQ(trimmedRow(25), "     (\"DragonW1.NES\" if no file specified)");
+    EXPECT_EQ(trimmedRow(23), std::string(40, '#'));
 }
 
 TEST(PromptFileName, CtrlGSoundsTheAlertTone) {
@@ -200,7 +197,7 @@ TEST(PromptFileName, EscThenNGoesOnTypingAfterTheName) {
     headless.keys({"a", "b", kEsc});
     headless.check([] {
         // Two blank columns after the extension, which ends in column 22.
-        EXPECT_EQ(rowText(3), "File Name:ab______.NES  Abort program?");
+        EXPECT_EQ(trimmedRow(3), "File Name:ab______.NES  Abort program?");
         EXPECT_FALSE(cursorShown());
     });
     headless.key("n");
@@ -213,7 +210,7 @@ TEST(PromptFileName, EscThenNGoesOnTypingAfterTheName) {
     positionCursor(3, 1);
     EXPECT_EQ(promptFileName(kPrompt, "NES", "DragonW1.NES"), "abc.NES");
     EXPECT_TRUE(headless.scriptDone());
-    EXPECT_EQ(rowText(3), "File Name:abc_____.NES  Abort program?");
+    EXPECT_EQ(trimmedRow(3), "File Name:abc_____.NES  Abort program?");
 }
 
 TEST(PromptFileNameDeathTest, EscThenYEndsTheProgram) {

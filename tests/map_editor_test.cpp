@@ -19,6 +19,7 @@
 #include "shell/map_editor.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_image_start.h"
 #include "tests/support/working_folder.h"
@@ -29,18 +30,13 @@ namespace {
 
 using testsupport::kTestImageName;
 using testsupport::TempFolder;
+using testsupport::trimmedRow;
 using testsupport::WorkingFolder;
 namespace ti = testimage;
 
 const std::string kEsc = "\x1B";
 const std::string kEnter = "\r";
 const std::string kTab = "\t";
-
-std::string trimmedRow(int row, int column = 1) {
-    std::string text = screenRowText(row).substr(static_cast<std::size_t>(column - 1));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 // A cell of `map` in the test image whose tile lies in the upper (8..15) or lower half.
 struct Cell {

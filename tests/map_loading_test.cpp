@@ -16,6 +16,7 @@
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
 #include "tests/support/golden.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/test_image_start.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
@@ -23,14 +24,9 @@
 namespace mapedit {
 namespace {
 
+using testsupport::trimmedRow;
 using testsupport::WorkingFolder;
 namespace ti = testimage;
-
-std::string rightOf(int row, int column) {
-    std::string text = screenRowText(row).substr(static_cast<std::size_t>(column - 1));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 std::vector<int> blockBytes() { return {state.mapBlock.bytes().begin(), state.mapBlock.bytes().end()}; }
 
@@ -111,8 +107,8 @@ TEST_F(MapLoading, EveryMapShowsItsNameAndByteRangeAndFillsTheGridsOnBothRelease
             state.mapDataPos = -7;  // whatever the last routine left
             show(row.map);
 
-            EXPECT_EQ(rightOf(1, 62), row.name);
-            EXPECT_EQ(rightOf(2, 62), version == ti::kDragonWarrior ? row.dragonWarriorLabel : row.dragonQuestLabel);
+            EXPECT_EQ(trimmedRow(1, 62), row.name);
+            EXPECT_EQ(trimmedRow(2, 62), version == ti::kDragonWarrior ? row.dragonWarriorLabel : row.dragonQuestLabel);
             const MapInfo& info = mapTable[static_cast<std::size_t>(row.map)];
             EXPECT_EQ(state.mapKind, info.kind);
             EXPECT_EQ(state.currentMap, row.map);
@@ -199,7 +195,7 @@ TEST_F(MapLoading, TheOverworldComesFromTheImageWithItsMarksAndTheMapCursor) {
                 ASSERT_EQ(state.specialMarks(x, y), found == expected.end() ? 0 : found->second) << x << "," << y;
             }
         }
-        for (int row = 3; row <= 30; ++row) EXPECT_EQ(rightOf(row, 1), "") << "the screen was cleared; row " << row;
+        for (int row = 3; row <= 30; ++row) EXPECT_EQ(trimmedRow(row, 1), "") << "the screen was cleared; row " << row;
     }
 }
 
@@ -210,9 +206,9 @@ TEST_F(MapLoading, WithoutTheRowLengthFileTheThroneRoomIsShownInstead) {
         if (emptyFileLeftBefore) folder.write("offset.dw", "");
         const std::string message(kRowLengthFileMissing);
         headless->check([&] {
-                    EXPECT_EQ(rightOf(2, 1), message) << "the message does not fit after column 62";
-                    EXPECT_EQ(rightOf(28, 62), "Press any key");
-                    EXPECT_EQ(rightOf(29, 62), "to continue");
+                    EXPECT_EQ(trimmedRow(2, 1), message) << "the message does not fit after column 62";
+                    EXPECT_EQ(trimmedRow(28, 62), "Press any key");
+                    EXPECT_EQ(trimmedRow(29, 62), "to continue");
                 })
             .key("x");
         show(1);
@@ -220,10 +216,10 @@ TEST_F(MapLoading, WithoutTheRowLengthFileTheThroneRoomIsShownInstead) {
         EXPECT_TRUE(headless->scriptDone()) << "a key was waited for";
         EXPECT_EQ(state.currentMap, 5);
         EXPECT_EQ(state.mapKind, Plain);
-        EXPECT_EQ(rightOf(1, 62), "Throne Room");
-        EXPECT_EQ(rightOf(2, 1).substr(0, message.size()), message) << "nothing cleared the message";
-        EXPECT_EQ(rightOf(2, 62), "h412-h443, 10x10");
-        EXPECT_EQ(rightOf(28, 62), "");
+        EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
+        EXPECT_EQ(trimmedRow(2, 1).substr(0, message.size()), message) << "nothing cleared the message";
+        EXPECT_EQ(trimmedRow(2, 62), "h412-h443, 10x10");
+        EXPECT_EQ(trimmedRow(28, 62), "");
         EXPECT_TRUE(folder.exists("offset.dw"));
         EXPECT_EQ(folder.read("offset.dw"), "");
     }
@@ -238,7 +234,7 @@ TEST_F(MapLoading, AMapNumberWithoutARowIsRefusedAndTheThroneRoomShown) {
         EXPECT_EQ(tunesPlayed(state.errorTune), tunes + 1);
         EXPECT_EQ(state.currentMap, 5);
         EXPECT_EQ(state.mapKind, Plain);
-        EXPECT_EQ(rightOf(1, 62), "Throne Room");
+        EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
     }
     EXPECT_EQ(blockBytes(), before);
 }

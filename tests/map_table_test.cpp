@@ -12,12 +12,15 @@
 #include "shell/maps.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/test_image_start.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
 
 namespace mapedit {
 namespace {
+
+using testsupport::trimmedRow;
 
 struct ExpectedRow {
     int map;
@@ -95,9 +98,7 @@ TEST(MapTable, LoadingEachRowPrintsItsByteRangeLabelOnBothReleases) {
             clearScreen();
             state.currentMap = e.map;
             loadMap(e.map);
-            std::string label = screenRowText(2).substr(61);
-            label.erase(label.find_last_not_of(' ') + 1);
-            EXPECT_EQ(label, version == testimage::kDragonWarrior ? e.warriorLabel : e.questLabel);
+            EXPECT_EQ(trimmedRow(2, 62), version == testimage::kDragonWarrior ? e.warriorLabel : e.questLabel);
         }
         EXPECT_TRUE(reportedErrors().empty());
     }

@@ -12,9 +12,12 @@
 #include "platform/keyboard.h"
 #include "platform/raw_keys.h"
 #include "platform/screen.h"
+#include "tests/support/screen_reading.h"
 
 namespace mapedit {
 namespace {
+
+using testsupport::trimEnd;
 
 class KeysTest : public ::testing::Test {
 protected:
@@ -165,11 +168,6 @@ struct NumberCase {
     int want;
     std::vector<std::string> rows;  // rows 1.. after the input, blanks trimmed at the end
 };
-
-std::string trimEnd(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 TEST_F(KeysTest, ReadTypedNumber) {
     const std::vector<NumberCase> cases = {

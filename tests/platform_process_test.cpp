@@ -21,6 +21,7 @@
 #include "platform/page.h"
 #include "platform/process.h"
 #include "platform/screen.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/working_folder.h"
 
@@ -28,6 +29,7 @@ namespace mapedit {
 namespace {
 
 using testsupport::TempFolder;
+using testsupport::trimEnd;
 using testsupport::WorkingFolder;
 
 class ProcessTest : public ::testing::Test {
@@ -35,11 +37,6 @@ protected:
     void SetUp() override { headless = &resetHeadlessPlatform(); }
     HeadlessBackend* headless = nullptr;
 };
-
-std::string trimEnd(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 TEST_F(ProcessTest, CommandLineJoinsTheArgumentsWithSingleBlanks) {
     struct Case {

@@ -15,9 +15,12 @@
 #include "platform/inspect.h"
 #include "platform/page.h"
 #include "platform/screen.h"
+#include "tests/support/screen_reading.h"
 
 namespace mapedit {
 namespace {
+
+using testsupport::trimEnd;
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -45,11 +48,6 @@ struct PrintCase {
     int wantRow, wantColumn;
     std::vector<std::pair<int, std::string>> wantRows;  // row, its whole text with blanks trimmed at the end
 };
-
-std::string trimEnd(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 TEST_F(ScreenTest, PrintTextPlacesWrapsAndLeavesTheCursor) {
     const std::string eighty(80, 'x');

@@ -22,6 +22,7 @@
 #include "specials/music_editor.h"
 #include "specials/tables.h"
 #include "shell/state.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testimage::Bytes;
+using testsupport::trimmedRow;
 using testsupport::WorkingFolder;
 
 const std::string kEnter = "\r";
@@ -64,17 +66,11 @@ Bytes mapBlockHeld() {
     return Bytes(bytes.begin(), bytes.end());
 }
 
-std::string rowText(int row) {
-    std::string text = screenRowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 // The last row (1-based) that reads exactly `text` once its trailing blanks are gone, 0 if
 // none.
 int rowReading(const std::string& text) {
     for (int row = screenRows(); row >= 1; --row)
-        if (rowText(row) == text) return row;
+        if (trimmedRow(row) == text) return row;
     return 0;
 }
 
@@ -104,7 +100,7 @@ TEST(OpenRomFile, TakesTheCommandLineUpperCasedWithOneNesExtension) {
         EXPECT_TRUE(state.commandLine.empty());
         EXPECT_EQ(mapBlockHeld(), testimage::mapBlock());
         EXPECT_TRUE(headless.tunes().empty());
-        EXPECT_EQ(rowText(3), "") << "asked for a name it had";
+        EXPECT_EQ(trimmedRow(3), "") << "asked for a name it had";
     }
 }
 
@@ -175,13 +171,13 @@ std::vector<MismatchCase> mismatchCases() {
 }
 
 void expectMismatchScreen(const std::string& values) {
-    EXPECT_EQ(rowText(kValuesRow - 1), "First 15 bytes of ROM are:");
-    EXPECT_EQ(rowText(kValuesRow), values);
-    EXPECT_EQ(rowText(kValuesRow + 1), "");
-    EXPECT_EQ(rowText(kValuesRow + 2), "The bytes should be:");
-    EXPECT_EQ(rowText(kValuesRow + 3), kDragonWarriorRow);
-    EXPECT_EQ(rowText(kValuesRow + 4), kDragonQuestRow);
-    EXPECT_EQ(rowText(kValuesRow + 5), "The loaded ROM might not be Dragon Warrior/Quest.  Continue?");
+    EXPECT_EQ(trimmedRow(kValuesRow - 1), "First 15 bytes of ROM are:");
+    EXPECT_EQ(trimmedRow(kValuesRow), values);
+    EXPECT_EQ(trimmedRow(kValuesRow + 1), "");
+    EXPECT_EQ(trimmedRow(kValuesRow + 2), "The bytes should be:");
+    EXPECT_EQ(trimmedRow(kValuesRow + 3), kDragonWarriorRow);
+    EXPECT_EQ(trimmedRow(kValuesRow + 4), kDragonQuestRow);
+    EXPECT_EQ(trimmedRow(kValuesRow + 5), "The loaded ROM might not be Dragon Warrior/Quest.  Continue?");
 }
 
 TEST(CheckRomSignature, ShowsValueIUnderColumnThreeITimesAndGoesOnAsDragonWarriorOnY) {
@@ -274,7 +270,7 @@ TEST(OpenRomFile, NotFoundAndYCopiesAnExistingImageAfterRefusingMissingOnes) {
     const auto refusedAndAskedAgain = [] {
         const int refusal = rowReading("That file doesn't exist.");
         ASSERT_NE(refusal, 0);
-        EXPECT_EQ(rowText(refusal + 1), "Enter EXISTING DW file:________.NES");
+        EXPECT_EQ(trimmedRow(refusal + 1), "Enter EXISTING DW file:________.NES");
     };
     // The default name and a typed one, neither of which exists.
     headless.key(kEnter);
@@ -314,7 +310,7 @@ TEST(OpenRomFile, AFailedCopySaysTheSystemsReasonAndAsksForTheNameAgain) {
     headless.check([&] {
         const int refusal = rowReading("The copy could not be made: No such file or directory.");
         ASSERT_NE(refusal, 0) << screenDump();
-        EXPECT_EQ(rowText(refusal + 1), "File Name:________.NES");
+        EXPECT_EQ(trimmedRow(refusal + 1), "File Name:________.NES");
         EXPECT_FALSE(folder.exists("SUB"));
         fs::create_directory(folder / "SUB");
     });
@@ -353,7 +349,7 @@ TEST(OpenRomFile, ANewNameTakenMeanwhileIsSaidAndTheNameAskedForAgain) {
     headless.check([&] {
         const int refusal = rowReading("The copy could not be made: NEW.NES already exists.");
         ASSERT_NE(refusal, 0);
-        EXPECT_EQ(rowText(refusal + 1), "File Name:________.NES");
+        EXPECT_EQ(trimmedRow(refusal + 1), "File Name:________.NES");
     });
     headless.type("game").key(kEnter);
     state.commandLine = "new";

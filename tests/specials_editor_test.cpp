@@ -27,6 +27,8 @@ namespace {
 
 using testsupport::kTestImageName;
 using testsupport::shownText;
+using testsupport::trimEnd;
+using testsupport::trimmedRow;
 using testsupport::WorkingFolder;
 namespace ti = testimage;
 
@@ -70,15 +72,8 @@ void setRecord(int tool, int index, Place p) {
 
 Place here() { return {state.currentMap, state.cursorX, state.cursorY}; }
 
-std::string trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 // The panel row as it is seen, blanks at the end dropped.
-std::string panelRow(int row) { return trimmed(shownText(row)); }
-std::string printedRow(int row, int column = 62) {
-    return trimmed(screenRowText(row).substr(static_cast<std::size_t>(column - 1)));
-}
+std::string panelRow(int row) { return trimEnd(shownText(row)); }
 
 // Every pixel of the rectangle's outline has `colour`.
 bool outlined(int colour, int x1, int y1, int x2, int y2) {
@@ -161,7 +156,7 @@ TEST_F(SpecialsEditor, FirstOpeningShowsChestOneOnItsMap) {
         EXPECT_EQ(state.specialTool, TreasureTool);
         EXPECT_EQ(here(), (Place{chest.map, chest.x, chest.y}));
         EXPECT_EQ(state.chestContents, chest.contents);
-        EXPECT_EQ(printedRow(1), "Throne Room");
+        EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
         EXPECT_EQ(panelRow(13), "Treasure Editor");
         EXPECT_EQ(panelRow(14), "Chest 1/31");
         EXPECT_EQ(panelRow(16), "Pg=5  X,Y=2,5");
@@ -281,7 +276,7 @@ TEST_P(MoveToMap, PageKeysGiveTheRecordTheNextMapOfTheTourAndKeepItsCell) {
     expect([&] {
         EXPECT_EQ(record(c.tool, c.index), c.moved);
         EXPECT_EQ(here(), c.moved);
-        EXPECT_EQ(printedRow(1), c.mapName);
+        EXPECT_EQ(trimmedRow(1, 62), c.mapName);
         EXPECT_EQ(state.mapKind == Overworld, c.moved.map == 1);
         const bool onTheMapArea = (c.moved.map == 1 ? 4 : 16) * (std::max(c.moved.x, c.moved.y) + 1) <= 480;
         if (onTheMapArea) {
@@ -661,7 +656,7 @@ TEST_P(TKey, MapEditorGoesOnOnTheMapLastShownWithTheCursorInside) {
     headless->key(kEsc).key("N");
     expect([&] {
         EXPECT_EQ(here(), c.after);
-        EXPECT_EQ(printedRow(4), "Pgup/dn: Change Map") << "the map editor's key help";
+        EXPECT_EQ(trimmedRow(4, 62), "Pgup/dn: Change Map") << "the map editor's key help";
         EXPECT_EQ(record(TreasureTool, c.chest), c.chest0or5);
     });
     headless->key(kEsc);

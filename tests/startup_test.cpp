@@ -13,6 +13,7 @@
 #include "platform/screen.h"
 #include "shell/program.h"
 #include "shell/state.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
 
@@ -20,6 +21,7 @@ namespace mapedit {
 namespace {
 
 using testimage::Bytes;
+using testsupport::trimmedRow;
 using testsupport::WorkingFolder;
 
 const std::string kEnter = "\r";
@@ -38,12 +40,6 @@ HeadlessBackend& freshProgram(std::vector<std::string> arguments) {
 void addImage(const WorkingFolder& folder, const std::string& name, int version) {
     folder.addTilePictures();
     ASSERT_TRUE(testimage::writeFile(folder / name, testimage::buildImage(version)));
-}
-
-std::string rowText(int row) {
-    std::string text = screenRowText(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
 }
 
 Bytes mapBlockHeld() {
@@ -126,10 +122,10 @@ TEST(StartUp, ShowsTheTitleOnRowTwoAsksOnRowThreeAndEntersTheKeyLoopFromAFreshSt
     dirtyTheState();
     headless.check([] {
         EXPECT_EQ(currentScreenMode(), ScreenMode::Text);
-        EXPECT_EQ(rowText(1), "");
-        EXPECT_EQ(rowText(2), "Quillmap, Version 3.1, 10/19/1999");
-        EXPECT_EQ(rowText(3), "File Name:________.NES");
-        EXPECT_EQ(rowText(4), "     (\"DragonW1.NES\" if no file specified)");
+        EXPECT_EQ(trimmedRow(1), "");
+        EXPECT_EQ(trimmedRow(2), "Quillmap, Version 3.1, 10/19/1999");
+        EXPECT_EQ(trimmedRow(3), "File Name:________.NES");
+        EXPECT_EQ(trimmedRow(4), "     (\"DragonW1.NES\" if no file specified)");
     });
     headless.type("game").key(kEnter);
 

@@ -22,6 +22,7 @@ namespace mapedit {
 namespace {
 
 using testsupport::pagePixels;
+using testsupport::trimmedRow;
 using testsupport::WorkingFolder;
 namespace ti = testimage;
 
@@ -33,12 +34,6 @@ struct Place {
     int map, x, y;
     bool operator==(const Place&) const = default;
 };
-
-std::string trimmedRow(int row, int column = 1) {
-    std::string text = screenRowText(row).substr(static_cast<std::size_t>(column - 1));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
 
 void setEnd(int end, int link, Place p) {
     state.warpTable(end, link, 0) = p.map;

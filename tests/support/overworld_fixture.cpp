@@ -54,12 +54,6 @@ void writeRowLengthFile(const WorkingFolder& folder, const std::vector<int>& byt
     folder.write("offset.dw", text);
 }
 
-std::string screenText(int row, int column) {
-    std::string text = screenRowText(row).substr(static_cast<std::size_t>(column - 1));
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 std::string panelRowMismatch(int row, const std::string& text) {
     const std::string shown = screenRowText(row).substr(61, text.size());
     if (shown != text) return "row " + std::to_string(row) + " shows \"" + shown + "\"";

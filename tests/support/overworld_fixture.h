@@ -52,8 +52,6 @@ testimage::Bytes writeImageWithOverworld(const WorkingFolder& folder, int versio
 // "offset.dw" in the folder, holding exactly these bytes.
 void writeRowLengthFile(const WorkingFolder& folder, const std::vector<int>& bytes);
 
-// Text row `row` (1-based) from `column` on, without its trailing blanks.
-std::string screenText(int row, int column = 1);
 // Empty when panel row `row` shows `text` from column 62 and nothing after it, else what it
 // shows. The panels are wiped by a filled box, which leaves the characters of the text grid
 // behind: what stands after the text is told by its pixels.

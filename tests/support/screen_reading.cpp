@@ -4,6 +4,15 @@
 
 namespace mapedit::testsupport {
 
+std::string trimmedRow(int row, int column) {
+    return trimEnd(screenRowText(row).substr(static_cast<std::size_t>(column - 1)));
+}
+
+std::string trimEnd(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 std::string shownText(int row, int first, int last) {
     const std::string printed = screenRowText(row);
     std::string shown;

@@ -7,6 +7,13 @@
 
 namespace mapedit::testsupport {
 
+// Text row `row` from column `column` on as it was printed (the record of characters), without
+// the blanks at its end.
+std::string trimmedRow(int row, int column = 1);
+
+// `text` without the blanks at its end.
+std::string trimEnd(std::string text);
+
 // Columns first..last of text row `row` as a person sees them: a cell whose pixels are all
 // colour 0 reads as a blank whatever character was printed there last (a filled box wipes
 // the pixels, not the record of characters); a cell with pixels but no character reads '#'.
