@@ -22,7 +22,9 @@
 namespace mapedit {
 namespace {
 
+using testsupport::differences;
 using testsupport::kTestImageName;
+using testsupport::padded;
 using testsupport::pagePixels;
 using testsupport::shownText;
 using testsupport::WorkingFolder;
@@ -30,8 +32,6 @@ namespace ti = testimage;
 
 const std::string kEsc = "\x1B";
 const std::string kEnter = "\r";
-
-std::string padded(const std::string& text) { return text + std::string(19 - std::min<std::size_t>(19, text.size()), ' '); }
 
 // 0-based file offset of map 0's music byte in each release.
 struct Release {
@@ -42,19 +42,6 @@ struct Release {
 void PrintTo(const Release& c, std::ostream* os) { *os << c.name; }
 const Release kDragonWarrior{"DragonWarrior", ti::kDragonWarrior, 0x31BE};
 const Release kDragonQuest{"DragonQuest", ti::kDragonQuest, 0x33C1};
-
-// Offsets where two images differ, for a readable failure.
-std::string differences(const ti::Bytes& got, const ti::Bytes& want) {
-    std::string out;
-    if (got.size() != want.size()) out += "size " + std::to_string(got.size()) + " ";
-    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-        if (got[i] != want[i]) {
-            char text[40];
-            std::snprintf(text, sizeof text, "0x%zX:%02X(not %02X) ", i, got[i], want[i]);
-            out += text;
-        }
-    return out;
-}
 
 class MusicEditor : public ::testing::Test {
 protected:

@@ -13,9 +13,12 @@
 #include "shell/state.h"
 #include "shell/tiles.h"
 #include "tests/support/editor_reset.h"
+#include "tests/support/screen_reading.h"
 
 namespace mapedit {
 namespace {
+
+using testsupport::pagePixels;
 
 // Terrain t is drawn as a solid 4x4 square of colour t, so a pixel tells which terrain is there.
 void installSolidTerrainPictures() {
@@ -32,11 +35,6 @@ void installSolidTerrainPictures() {
             state.tileImages(e + 3 + 2 * row) = planes23;
         }
     }
-}
-
-std::vector<std::uint8_t> pagePixels() {
-    const ScreenPage& page = screenPage();
-    return {page.pixels.begin(), page.pixels.end()};
 }
 
 // Pixels that differ from `before`, outside the rectangle (corners inclusive).

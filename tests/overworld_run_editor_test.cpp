@@ -31,7 +31,6 @@ namespace ti = testimage;
 
 const std::string kEsc = "\x1B";
 
-std::vector<std::string> times(int n, const std::string& key) { return std::vector<std::string>(static_cast<std::size_t>(n), key); }
 
 // Row r holds terrain r % 16 in its eight canonical bytes, then `spare` bytes it does not need.
 std::vector<FixtureRow> plainRows(int spare = 0) {

@@ -29,7 +29,6 @@ const std::string kEsc = "\x1B";
 const std::string kEnter = "\r";
 const std::string kTab = "\t";
 
-std::vector<std::string> times(int n, const std::string& key) { return std::vector<std::string>(static_cast<std::size_t>(n), key); }
 
 class TileEditor : public ::testing::Test {
 protected:

@@ -25,6 +25,7 @@
 namespace mapedit {
 namespace {
 
+using testsupport::differences;
 using testsupport::kTestImageName;
 using testsupport::shownText;
 using testsupport::trimEnd;
@@ -576,19 +577,6 @@ protected:
             }
     }
 };
-
-// Offsets where two images differ, for a readable failure.
-std::string differences(const ti::Bytes& got, const ti::Bytes& want) {
-    std::string out;
-    if (got.size() != want.size()) out += "size " + std::to_string(got.size()) + " ";
-    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-        if (got[i] != want[i]) {
-            char text[40];
-            std::snprintf(text, sizeof text, "0x%zX:%02X(not %02X) ", i, got[i], want[i]);
-            out += text;
-        }
-    return out;
-}
 
 TEST_P(Saving, SaveWritesOnlyTheTablesAndNDropsWhatCameAfter) {
     firstChanges();

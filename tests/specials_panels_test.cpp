@@ -20,11 +20,9 @@
 namespace mapedit {
 namespace {
 
+using testsupport::padded;
 using testsupport::shownText;
 using testsupport::WorkingFolder;
-
-// The 19 panel columns 62..80 of a row holding `text`.
-std::string padded(const std::string& text) { return text + std::string(19 - std::min<std::size_t>(19, text.size()), ' '); }
 
 void setEnd(int end, int link, int map, int x, int y) {
     state.warpTable(end, link, 0) = map;

@@ -16,6 +16,8 @@ std::vector<int> runBytes(const RunList& runs) {
     return bytes;
 }
 
+std::vector<std::string> times(int n, const std::string& key) { return std::vector<std::string>(static_cast<std::size_t>(n), key); }
+
 std::vector<int> plainRow(int terrain) {
     std::vector<int> bytes(7, terrain * 16 + 15);
     bytes.push_back(terrain * 16 + 7);

@@ -25,6 +25,8 @@ using RunList = std::vector<std::pair<int, int>>;
 std::vector<int> runBytes(const RunList& runs);
 // A row of one terrain: seven runs of 16 tiles and one of 8, the 120 tiles in eight bytes.
 std::vector<int> plainRow(int terrain);
+// The same key n times, for a key script.
+std::vector<std::string> times(int n, const std::string& key);
 
 // One row as the block holds it: its bytes, then `spare` more bytes of `spareByte` that the
 // row owns but its runs do not need. The row's budget is bytes + spare.

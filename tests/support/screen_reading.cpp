@@ -1,5 +1,7 @@
 #include "tests/support/screen_reading.h"
 
+#include <algorithm>
+
 #include "platform/headless/headless.h"
 
 namespace mapedit::testsupport {
@@ -24,6 +26,8 @@ std::string shownText(int row, int first, int last) {
     }
     return shown;
 }
+
+std::string padded(const std::string& text) { return text + std::string(19 - std::min<std::size_t>(19, text.size()), ' '); }
 
 std::vector<std::uint8_t> pagePixels() {
     std::vector<std::uint8_t> pixels;

@@ -14,6 +14,10 @@ std::string trimmedRow(int row, int column = 1);
 // `text` without the blanks at its end.
 std::string trimEnd(std::string text);
 
+// `text` filled with blanks to the 19 columns of the side panel (62 to 80), as shownText reads
+// a panel row.
+std::string padded(const std::string& text);
+
 // Columns first..last of text row `row` as a person sees them: a cell whose pixels are all
 // colour 0 reads as a blank whatever character was printed there last (a filled box wipes
 // the pixels, not the record of characters); a cell with pixels but no character reads '#'.

@@ -1,6 +1,7 @@
 #include "tests/support/test_image_start.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 
@@ -45,6 +46,18 @@ HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool
     loadTileImages();
     setPalette();
     return headless;
+}
+
+std::string differences(const testimage::Bytes& got, const testimage::Bytes& want) {
+    std::string out;
+    if (got.size() != want.size()) out += "size " + std::to_string(got.size()) + " ";
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+        if (got[i] != want[i]) {
+            char text[40];
+            std::snprintf(text, sizeof text, "0x%zX:%02X(not %02X) ", i, got[i], want[i]);
+            out += text;
+        }
+    return out;
 }
 
 }  // namespace mapedit::testsupport

@@ -1,7 +1,10 @@
 #pragma once
 // The editor as start-up leaves it on one of our test images, short of the key loop.
+#include <string>
+
 #include "platform/headless/headless.h"
 #include "tests/support/working_folder.h"
+#include "tools/test_image.h"
 
 namespace mapedit::testsupport {
 
@@ -14,5 +17,9 @@ inline constexpr const char* kTestImageName = "TEST.NES";
 // (taken from the builder's own lists, not read through the editor), the graphics screen,
 // the tile pictures and the palette. Returns the fresh headless backend.
 HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool withRowLengths = true);
+
+// The offsets where an image read back differs from the one expected, with both bytes, for a
+// readable failure of a whole-file compare; empty when they are the same.
+std::string differences(const testimage::Bytes& got, const testimage::Bytes& want);
 
 }  // namespace mapedit::testsupport
