@@ -86,11 +86,6 @@ protected:
     void goToPage(int page) { headless->key("P").type(std::to_string(page)).key(kEnter); }
     void expect(std::function<void()> step) { headless->check(std::move(step)); }
 
-    int errorTunes() const {
-        int n = 0;
-        for (const Tune& t : headless->tunes()) n += t.macro == state.errorTune;
-        return n;
-    }
     ti::Bytes imageOnDisk() const { return *ti::readFile(folder / kTestImageName); }
 
     // Offset in the image file of map `map`'s byte that holds cell (x, y).
@@ -176,11 +171,11 @@ TEST_F(MapEditor, RoofToggleWorksOnRoofedTownsOnly) {
     headless->key("c");
     expect([&] {
         EXPECT_EQ(state.roofLayer(0, 0), roof);
-        EXPECT_EQ(errorTunes(), 0);
+        EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 0);
     });
     goToPage(5);
     headless->key("C");
-    expect([&] { EXPECT_EQ(errorTunes(), 1); });
+    expect([&] { EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 1); });
     run();
 }
 
@@ -202,7 +197,7 @@ TEST_F(MapEditor, SaveOnTheNullMapIsRefusedAndWritesTheBlockUnchanged) {
     goToPage(0);
     expect([] { EXPECT_EQ(state.currentMap, 0); });
     keys({"+", " ", "S"});
-    expect([&] { EXPECT_EQ(errorTunes(), 1); });
+    expect([&] { EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 1); });
     run();
     EXPECT_EQ(imageOnDisk(), original);
 }
@@ -489,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(Names, EmulatorNames,
 TEST_F(Emulator, OnTheNullMapTheStoreIsRefusedButTheBlockIsSavedAndTheEmulatorRuns) {
     goToPage(0);
     keys({"+", " ", "N"});
-    expect([&] { EXPECT_EQ(errorTunes(), 1); });
+    expect([&] { EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 1); });
     run();
     std::string seen = bin.read("image");
     EXPECT_EQ(ti::Bytes(seen.begin(), seen.end()), original);

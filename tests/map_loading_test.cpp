@@ -48,11 +48,6 @@ protected:
         loadMap(state.currentMap);
     }
 
-    int tunesPlayed(const std::string& macro) const {
-        return static_cast<int>(std::count_if(headless->tunes().begin(), headless->tunes().end(),
-                                              [&](const Tune& t) { return t.macro == macro; }));
-    }
-
     void TearDown() override { EXPECT_TRUE(reportedErrors().empty()); }
 };
 
@@ -229,9 +224,9 @@ TEST_F(MapLoading, AMapNumberWithoutARowIsRefusedAndTheThroneRoomShown) {
     const std::vector<int> before = blockBytes();
     for (int map : {-1, 30, 255, -32768}) {
         SCOPED_TRACE("map " + std::to_string(map));
-        const int tunes = tunesPlayed(state.errorTune);
+        const int tunes = tunesPlayed(*headless, state.errorTune);
         show(map);
-        EXPECT_EQ(tunesPlayed(state.errorTune), tunes + 1);
+        EXPECT_EQ(tunesPlayed(*headless, state.errorTune), tunes + 1);
         EXPECT_EQ(state.currentMap, 5);
         EXPECT_EQ(state.mapKind, Plain);
         EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
@@ -351,9 +346,9 @@ TEST_F(MapLoading, MapsWithoutAPlaceInTheBlockAreNeverStored) {
     const std::vector<int> before = blockBytes();
     for (int map : {0, 1, -1, 30}) {
         SCOPED_TRACE("map " + std::to_string(map));
-        const int tunes = tunesPlayed(state.errorTune);
+        const int tunes = tunesPlayed(*headless, state.errorTune);
         storeCurrentMap(map);
-        EXPECT_EQ(tunesPlayed(state.errorTune), tunes + 1);
+        EXPECT_EQ(tunesPlayed(*headless, state.errorTune), tunes + 1);
         EXPECT_EQ(blockBytes(), before);
     }
 }

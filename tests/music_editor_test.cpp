@@ -14,6 +14,7 @@
 #include "shell/maps.h"
 #include "shell/state.h"
 #include "specials/music_editor.h"
+#include "tests/support/editor_reset.h"
 #include "tests/support/screen_reading.h"
 #include "tests/support/test_image_start.h"
 #include "tests/support/working_folder.h"
@@ -255,9 +256,7 @@ TEST_P(MKey, EditsTheCurrentMapsByteOrIsRefusedOutsideTheMusicTable) {
     mapEditorLoop();
     EXPECT_TRUE(headless->scriptDone());
 
-    int errorTunes = 0;
-    for (const Tune& t : headless->tunes()) errorTunes += t.macro == state.errorTune;
-    EXPECT_EQ(errorTunes, c.refused ? 1 : 0);
+    EXPECT_EQ(tunesPlayed(*headless, state.errorTune), c.refused ? 1 : 0);
     ti::Bytes expected = image;
     if (!c.refused) expected[release.map0 + static_cast<std::size_t>(c.map)] = static_cast<std::uint8_t>(c.written);
     EXPECT_EQ(differences(imageOnDisk(), expected), "");

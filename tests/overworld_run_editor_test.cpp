@@ -98,11 +98,6 @@ protected:
         EXPECT_TRUE(headless->scriptDone());
     }
 
-    int errorTunes() const {
-        int n = 0;
-        for (const Tune& t : headless->tunes()) n += t.macro == state.errorTune;
-        return n;
-    }
     ti::Bytes imageOnDisk() const { return *ti::readFile(folder / kTestImageName); }
     // The block as the image holds it.
     std::vector<int> blockOf(const ti::Bytes& bytes) const {

@@ -73,11 +73,6 @@ protected:
         EXPECT_TRUE(headless->scriptDone());
     }
 
-    int tunesOf(const std::string& macro) const {
-        int n = 0;
-        for (const Tune& t : headless->tunes()) n += t.macro == macro;
-        return n;
-    }
     ti::Bytes imageOnDisk() const { return *ti::readFile(folder / kTestImageName); }
     static std::vector<int> blockInMemory() {
         return {state.overworldData.bytes().begin(), state.overworldData.bytes().end()};
@@ -181,7 +176,7 @@ TEST_F(TileEditor, WarpsLeaveTheOverworldAndComeBack) {
         EXPECT_EQ(state.mapKind, Plain);
         EXPECT_EQ(state.cursorX, 15);
         EXPECT_EQ(state.cursorY, 29);
-        EXPECT_EQ(tunesOf(state.warpTune), 2);
+        EXPECT_EQ(tunesPlayed(*headless, state.warpTune), 2);
     });
     headless->key("W");
     expect([] {
@@ -193,13 +188,13 @@ TEST_F(TileEditor, WarpsLeaveTheOverworldAndComeBack) {
     expect([&] {
         EXPECT_EQ(state.currentMap, 1);
         expectWorldCursor(100, 7);
-        EXPECT_EQ(tunesOf(state.warpTune), 4);
+        EXPECT_EQ(tunesPlayed(*headless, state.warpTune), 4);
     });
     keys({kKeyLeft, "W"});  // (99, 7) is no warp end
     expect([&] {
         EXPECT_EQ(state.currentMap, 1);
         expectWorldCursor(99, 7);
-        EXPECT_EQ(tunesOf(state.errorTune), 1);
+        EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 1);
         EXPECT_EQ(state.cursorX, 99);
         EXPECT_EQ(state.cursorY, 7);
     });
@@ -435,7 +430,7 @@ TEST_F(EditMode, SaveIsRefusedOnTheFirstRowOverItsBudget) {
                 expectEditing();
                 expectWorldCursor(c.x, c.refusedRow);
                 EXPECT_TRUE(panelRowShows(16, "Masses: 9/8"));
-                EXPECT_EQ(tunesOf(state.errorTune), 1);
+                EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 1);
                 EXPECT_EQ(blockInMemory(), blockOf(image)) << "nothing encoded";
             });
             headless->key(kKeyRight);
@@ -449,7 +444,7 @@ TEST_F(EditMode, SaveIsRefusedOnTheFirstRowOverItsBudget) {
                 const std::vector<int> row5 = {0x10, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x5F, 0x56};
                 std::copy(row5.begin(), row5.end(), expected.begin() + 45);
                 EXPECT_EQ(blockInMemory(), expected);
-                EXPECT_EQ(tunesOf(state.errorTune), 0);
+                EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 0);
             });
             headless->key("E");
             expect([&] { expectWorldCursor(c.x, 0); });

@@ -141,11 +141,6 @@ protected:
         EXPECT_EQ(countPixels(0, 0, 0, 639, 479), 640 * 480) << "the screen is left cleared";
     }
 
-    int tunesOf(const std::string& macro) const {
-        int n = 0;
-        for (const Tune& t : headless->tunes()) n += t.macro == macro;
-        return n;
-    }
     ti::Bytes imageOnDisk() const { return *ti::readFile(folder / kTestImageName); }
 };
 
@@ -388,7 +383,7 @@ TEST_F(SpecialsEditor, EnterIsRefusedWhileTheMapShownIsNotTheObjectsMap) {
     expect([] { EXPECT_EQ(state.currentMap, 5); });
     headless->key(kEnter);
     expect([&] {
-        EXPECT_EQ(tunesOf(state.errorTune), 1);
+        EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 1);
         EXPECT_EQ(record(TreasureTool, 4), chest4);
         EXPECT_EQ(panelRow(4), "Pgup/dn:Move Object") << "no placement mode";
     });
@@ -464,7 +459,7 @@ TEST_F(SpecialsEditor, ZWithAStairsToolIsRefused) {
     headless->key(kKeyDown);  // in the dialog this would step a code
     expect([] { EXPECT_EQ(state.warpIndex, 4); });
     run();
-    EXPECT_EQ(tunesOf(state.errorTune), 1);
+    EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 1);
     EXPECT_EQ(headless->tunes().size(), 1u);
     EXPECT_EQ(state.chestTable(0, 3), ti::chests()[0].contents);
 }

@@ -13,6 +13,7 @@
 #include "shell/maps.h"
 #include "shell/state.h"
 #include "specials/warp_follow.h"
+#include "tests/support/editor_reset.h"
 #include "tests/support/screen_reading.h"
 #include "tests/support/test_image_start.h"
 #include "tests/support/working_folder.h"
@@ -54,11 +55,6 @@ protected:
     }
     void SetUp() override { start(); }
 
-    int tunesOf(const std::string& macro) const {
-        int n = 0;
-        for (const Tune& t : headless->tunes()) n += t.macro == macro;
-        return n;
-    }
     std::vector<std::string> tuneMacros() const {
         std::vector<std::string> macros;
         for (const Tune& t : headless->tunes()) macros.push_back(t.macro);
@@ -196,8 +192,8 @@ TEST_P(WarpThereAndBack, SecondWFollowsTheLowestLinkOfTheLandingCell) {
     headless->key("w");
     expect([&] { EXPECT_EQ(here(), c.second); });
     run();
-    EXPECT_EQ(tunesOf(state.warpTune), 2);
-    EXPECT_EQ(tunesOf(state.errorTune), 0);
+    EXPECT_EQ(tunesPlayed(*headless, state.warpTune), 2);
+    EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WarpThereAndBack,
@@ -248,7 +244,7 @@ TEST_F(WarpKey, OverworldThatCannotBeShownLeavesTheCursorClampedIntoTheThroneRoo
     expect([&] {
         EXPECT_EQ(here(), (Place{5, 9, 9}));
         EXPECT_EQ(state.mapKind, Plain);
-        EXPECT_EQ(tunesOf(state.warpTune), 1);
+        EXPECT_EQ(tunesPlayed(*headless, state.warpTune), 1);
     });
     run();
 }

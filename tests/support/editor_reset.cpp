@@ -54,4 +54,10 @@ std::vector<int> reportedErrors() {
     return numbers;
 }
 
+int tunesPlayed(const HeadlessBackend& headless, const std::string& macro) {
+    int n = 0;
+    for (const Tune& t : headless.tunes()) n += t.macro == macro;
+    return n;
+}
+
 }  // namespace mapedit

@@ -1,6 +1,7 @@
 #pragma once
 // A clean start for editor-logic tests: the shared state as the program creates it, the
 // platform as it starts, and a fresh headless backend.
+#include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -16,5 +17,8 @@ HeadlessBackend& resetEditor();
 
 // The numbers of the errors reported since the last reset, in order.
 std::vector<int> reportedErrors();
+
+// How many of the tunes played on `headless` so far were `macro`.
+int tunesPlayed(const HeadlessBackend& headless, const std::string& macro);
 
 }  // namespace mapedit
