@@ -13,13 +13,11 @@
 // Every session prints its seed first, so a crash shows which one to replay:
 //   MAPEDIT_RANDOM_SEED=<seed> random_keys_test --gtest_filter='*/<image>'
 // MAPEDIT_RANDOM_SESSIONS=<n> runs n sessions per image instead of the usual few.
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
