@@ -1,5 +1,6 @@
 #include "overworld/run_code.h"
 
+#include <algorithm>
 #include <string>
 
 #include "overworld/row_walk.h"
@@ -80,7 +81,10 @@ std::string loadCheckedRowTable() {
 // The release is tested once per known value, so an image of neither release moves no bytes.
 void readOverworldBlock() {
     const int fileNumber = availableFileNumber();
-    openBinaryFile(state.romFileName, fileNumber);
+    if (!openImageForRead(fileNumber)) {
+        std::fill(state.overworldData.bytes().begin(), state.overworldData.bytes().end(), std::uint8_t{0});
+        return;
+    }
     if (state.romVersion == DragonQuest)
         readBytesAt(fileNumber, kOverworldBlockPosition[DragonQuest], state.overworldData.bytes());
     if (state.romVersion == DragonWarrior)

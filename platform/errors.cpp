@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ namespace {
 std::mutex logLock;
 std::vector<RuntimeError> errorLog;
 bool reporting = false;
+
+// The report's answer N is a way out of a failure, not a normal end: say which failure on the
+// way out, where a script or a terminal keeps it after the window has gone.
+[[noreturn]] void quitAfterError(RuntimeError error) {
+    std::fprintf(stderr, "mapedit: Error %d: %s\n", static_cast<int>(error),
+                 std::string(runtimeErrorMessage(error)).c_str());
+    quitProgramWithStatus(1);
+}
 
 }  // namespace
 
@@ -50,7 +59,7 @@ void reportRuntimeError(RuntimeError error, std::string_view detail) {
         errorLog.push_back(error);
     }
     // A failure while the report itself is on the screen leaves no sound way to go on.
-    if (reporting) quitProgram();
+    if (reporting) quitAfterError(error);
     reporting = true;
 
     const int row = screenRows();
@@ -78,7 +87,7 @@ void reportRuntimeError(RuntimeError error, std::string_view detail) {
     for (;;) {
         std::string key = pollKey();
         if (key == "y" || key == "Y") break;
-        if (key == "n" || key == "N") quitProgram();
+        if (key == "n" || key == "N") quitAfterError(error);
         if (key.empty()) backend().sleep(0.001);
     }
 

@@ -2,7 +2,7 @@
 // The standard report of a failed operation: the error's number and classic message on the
 // screen in force, then a choice between going on and quitting. On going on the failed
 // operation has no effect (a read gives zeros, a write writes nothing) and the caller carries
-// on with its next step; on quitting the program ends through quitProgram.
+// on with its next step; on quitting the program ends with status 1, the error named on stderr.
 #include <string_view>
 
 namespace mapedit {

@@ -93,11 +93,13 @@ int runCommand(std::string_view program, const std::vector<std::string>& args) {
     return run.status;
 }
 
-void quitProgram() {
+void quitProgram() { quitProgramWithStatus(0); }
+
+void quitProgramWithStatus(int status) {
     closeAllFiles();
     backend().shutdown();
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
 }
 
 std::vector<ProgramRun> programRunLog() {

@@ -17,4 +17,8 @@ int runCommand(std::string_view program, const std::vector<std::string>& argumen
 // Closes every file, the audio device and the window, and ends the program with status 0.
 [[noreturn]] void quitProgram();
 
+// The same end for a program the user left because something failed: `status` is not 0, so
+// whatever started the editor learns that unsaved edits may have been lost.
+[[noreturn]] void quitProgramWithStatus(int status);
+
 }  // namespace mapedit

@@ -1,6 +1,7 @@
 #include "shell/rom.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -116,11 +117,13 @@ void checkRomSignature() {
     std::array<std::uint8_t, 15> found{};
     readBytesAt(state.romFileNumber, kSignaturePosition, found);
     state.romVersion = DragonWarrior;
+    state.foreignSignature.reset();
     if (found == romSignatures[DragonWarrior]) return;
     if (found == romSignatures[DragonQuest]) {
         state.romVersion = DragonQuest;
         return;
     }
+    state.foreignSignature = found;
 
     playAlertTone();
     printBlankLines(3);
@@ -139,15 +142,48 @@ void checkRomSignature() {
     if (askYesNo() == 0) quitProgram();
 }
 
-bool openImageForSave(int fileNumber) {
-    if (!isNonEmptyFile(state.romFileName)) {
-        // A read since it went (the music editor reads before it writes) made it again empty.
-        deleteFileIfEmpty(state.romFileName);
-        reportRuntimeError(RuntimeError::FileNotFound, "The image " + state.romFileName + " is gone: nothing was saved.");
-        return false;
-    }
+namespace {
+
+// An image deleted or emptied under the editor. An open would make it again as an empty file,
+// and a save would then leave a file of zeros around one block: the empty file an earlier open
+// made goes, and the caller does without the image.
+bool imageIsGone(std::string_view outcome) {
+    if (isNonEmptyFile(state.romFileName)) return false;
+    deleteFileIfEmpty(state.romFileName);
+    reportRuntimeError(RuntimeError::FileNotFound, "The image " + state.romFileName + " is gone: " + std::string(outcome) + ".");
+    return true;
+}
+
+const std::array<std::uint8_t, 15>& signatureBeingEdited() {
+    return state.foreignSignature ? *state.foreignSignature : romSignatures[releaseColumn()];
+}
+
+std::string releaseBeingEdited() {
+    if (state.foreignSignature) return "the image that was read";
+    return state.romVersion == DragonQuest ? "a Dragon Quest image" : "a Dragon Warrior image";
+}
+
+}  // namespace
+
+bool openImageForRead(int fileNumber) {
+    if (imageIsGone("nothing was read")) return false;
     openBinaryFile(state.romFileName, fileNumber);
     return true;
+}
+
+bool openImageForSave(int fileNumber) {
+    if (imageIsGone("nothing was saved")) return false;
+    openBinaryFile(state.romFileName, fileNumber);
+    // Another file copied over the image while the editor ran (the other release, a different
+    // game) would get this release's blocks at this release's places: its own bytes there
+    // would be lost. The edits stay in memory, to be saved once the image is back.
+    std::array<std::uint8_t, 15> found{};
+    readBytesAt(fileNumber, kSignaturePosition, found);
+    if (found == signatureBeingEdited()) return true;
+    closeAllFiles();
+    reportRuntimeError(RuntimeError::BadFileMode,
+                       "The image " + state.romFileName + " is no longer " + releaseBeingEdited() + ": nothing was saved.");
+    return false;
 }
 
 void saveMapBlock() {

@@ -2,7 +2,9 @@
 // The one shared editor state. Every routine of the editor reaches it directly; it is created
 // zeroed when the program starts and reset by clearProgramState (tests reset it the same way).
 // Editor numbers are 16-bit in the game's tools; they are held in int and stay in that range.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/bounded_array.h"
@@ -48,6 +50,9 @@ struct EditorState {
     int cursorY = 0;
     std::string commandLine;
     int romVersion = DragonWarrior;
+    // The 15 bytes found after the header of an image that is neither release, kept when the
+    // user chose to edit it anyway: a save checks that the file still holds them.
+    std::optional<std::array<std::uint8_t, 15>> foreignSignature;
     int worldCursorX = 0;
     int worldCursorY = 0;
     int drawMode = 0;  // 0 off, -1 on

@@ -37,7 +37,7 @@ long musicBytePosition() { return kMusicTablePosition[releaseColumn()] + state.c
 
 int readMusicByte(int fileNumber) {
     std::array<std::uint8_t, 1> buffer{};
-    openBinaryFile(state.romFileName, fileNumber);
+    if (!openImageForRead(fileNumber)) return 0;
     readBytesAt(fileNumber, musicBytePosition(), buffer);
     closeAllFiles();
     return buffer[0];

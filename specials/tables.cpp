@@ -16,7 +16,7 @@ inline constexpr int kChestRecordSize = 4;
 inline constexpr int kLinkCount = 51;
 inline constexpr int kWarpRecordSize = 3;
 
-std::string readBlock(long position, int size) {
+std::string readImageBlock(long position, int size) {
     std::string block(static_cast<std::size_t>(size), ' ');
     openBinaryFile(state.romFileName, state.romFileNumber);
     readStringAt(state.romFileNumber, position, block);
@@ -51,6 +51,12 @@ void writeBlock(long position, int size, ValueOf valueOf) {
 void loadSpecialTables() {
     state.romFileNumber = availableFileNumber();
     const int release = releaseColumn();
+    // A gone image is said once, not once per table; the tables are read as zeros.
+    const bool imageThere = openImageForRead(state.romFileNumber);
+    closeAllFiles();
+    auto readBlock = [imageThere](long position, int size) {
+        return imageThere ? readImageBlock(position, size) : std::string(static_cast<std::size_t>(size), '\0');
+    };
 
     const std::string chests = readBlock(kChestBlockPosition[release], kChestCount * kChestRecordSize);
     for (int i = 0; i < kChestCount; ++i)

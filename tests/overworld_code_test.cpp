@@ -14,6 +14,7 @@
 
 #include "overworld/run_code.h"
 #include "platform/files.h"
+#include "shell/rom.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
 #include "tests/support/working_folder.h"
@@ -407,6 +408,8 @@ TEST_F(RowLengthFile, BlockIsReadAndWrittenAtItsReleasesPosition) {
         SCOPED_TRACE(c.version);
         std::vector<unsigned char> image(12000);
         for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>((i * 7 + 3) & 0xFF);
+        // A save goes only into a file that still holds the release's signature.
+        std::copy(romSignatures[c.version].begin(), romSignatures[c.version].end(), image.begin() + 16);
         const fs::path path = file("IMAGE.NES");
         {
             std::ofstream out(path, std::ios::binary);

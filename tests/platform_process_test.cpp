@@ -220,7 +220,9 @@ TEST_F(ProcessTest, ErrorMessagesAreTheClassicOnes) {
     for (const auto& [error, message] : table) EXPECT_EQ(runtimeErrorMessage(error), message);
 }
 
-TEST_F(ProcessTest, AnsweringNoEndsTheProgram) {
+// The user leaves because something failed, possibly losing edits: whatever started the
+// editor hears of it, and which failure it was.
+TEST_F(ProcessTest, AnsweringNoEndsTheProgramAsAFailureNamingTheError) {
     for (const char* answer : {"N", "n"}) {
         SCOPED_TRACE(answer);
         EXPECT_EXIT(
@@ -231,7 +233,7 @@ TEST_F(ProcessTest, AnsweringNoEndsTheProgram) {
                 reportRuntimeError(RuntimeError::FileNotFound);
                 std::_Exit(3);
             },
-            ::testing::ExitedWithCode(0), "backend shut down");
+            ::testing::ExitedWithCode(1), "^mapedit: Error 53: File not found\nbackend shut down\n$");
     }
 }
 
@@ -268,7 +270,7 @@ TEST_F(ProcessTest, AnErrorDuringTheReportEndsTheProgram) {
             reportRuntimeError(RuntimeError::FileNotFound);
             std::_Exit(3);
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(1), "^mapedit: Error 5: Illegal function call\n$");
 }
 
 }  // namespace

@@ -439,10 +439,15 @@ const std::vector<SaveCase>& saveCases() {
     return cases;
 }
 
-void startSave(HeadlessBackend& headless, const SaveCase& c, int reportsToAnswer, std::function<void()> onReport = {}) {
+// `beforeSaveKey` runs just before the key that saves, after the editor has read what it needs.
+void startSave(HeadlessBackend& headless, const SaveCase& c, int reportsToAnswer, std::function<void()> onReport = {},
+               std::function<void()> beforeSaveKey = {}) {
     state.romFileName = "GAME.NES";
     selectScreenMode(ScreenMode::Graphics);
-    for (const std::string& key : c.keys) headless.key(key);
+    for (std::size_t k = 0; k < c.keys.size(); ++k) {
+        if (beforeSaveKey && k + 1 == c.keys.size()) headless.check(beforeSaveKey);
+        headless.key(c.keys[k]);
+    }
     if (onReport) headless.check(onReport);
     for (int i = 0; i < reportsToAnswer; ++i) headless.key("Y");
 }
@@ -454,8 +459,9 @@ TEST(Saving, AnImageThatHasGoneIsReportedAndNotMadeAgainAsZeros) {
         put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
         HeadlessBackend& headless = freshStart();
         std::string detail;
-        startSave(headless, c, 1, [&] { detail = screenRowText(29); });
-        fs::remove(folder / "GAME.NES");
+        auto removeImage = [&] { fs::remove(folder / "GAME.NES"); };
+        startSave(headless, c, 1, [&] { detail = screenRowText(29); }, removeImage);
+        if (c.keys.empty()) removeImage();
         c.save();
         EXPECT_TRUE(headless.scriptDone());
         EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{RuntimeError::FileNotFound});
