@@ -44,12 +44,6 @@ constexpr std::array<OverworldPlace, 14> kPlaces = {{
     {"Rbow", 108, 109},
 }};
 
-struct PanelLine {
-    int row;
-    std::string_view text;
-    bool endLine;
-};
-
 const PanelLine kPanel[] = {
     {1, "Alefgard  h1D6E", false},
     {2, "120x120, 2294 Bytes", false},
@@ -64,22 +58,6 @@ const PanelLine kPanel[] = {
     {11, "E: Super Editor", true},
 };
 
-// The tile editor's own first rows; it prints the rest of its panel itself.
-const PanelLine kTileEditorPanel[] = {
-    {1, "Alefgard  h1D6E", false},
-    {2, "120x120, RLE", false},
-    {3, "Keys:", true},
-    {4, "Arrows: Move Around", true},
-};
-
-template <std::size_t N>
-void printLines(const PanelLine (&lines)[N]) {
-    for (const PanelLine& line : lines) {
-        positionCursor(line.row, 62);
-        printText(line.text, line.endLine);
-    }
-}
-
 int rowStart(int row) { return state.overworldRowStart(row); }
 int rowEnd(int row) { return state.overworldRowStart(row + 1); }  // one past the row's last byte
 
@@ -88,7 +66,7 @@ void setCursorByte(int b) { state.overworldData.set(state.runCursorIndex, b); }
 
 void drawRunPanel() {
     drawLine(483, 0, 483, 479, kSeparatorColour);
-    printLines(kPanel);
+    printPanelLines(kPanel);
 }
 
 void redrawCursorRow() { drawOverworldRow(state.runCursorRow); }
@@ -158,7 +136,7 @@ bool editTiles() {
     decodeOverworldRows(0, kLastRow);
     drawOverworld();
     state.paintTile = 0;
-    printLines(kTileEditorPanel);
+    printTileEditorHeading();
     buildSpecialMarks(kOverworld);
     editOverworldTiles();
     if (state.mapKind != Overworld) return false;

@@ -25,12 +25,6 @@ constexpr int kOverworld = 1;
 constexpr int kLastCell = 119;
 constexpr int kTooLongColour = 12;
 
-struct PanelLine {
-    int row;
-    std::string_view text;
-    bool endLine;
-};
-
 const PanelLine kCommonLines[] = {
     {1, "Alefgard  h1D6E", false},
     {2, "120x120, RLE", false},
@@ -70,14 +64,6 @@ enum class KeyEnd { Box, NoBox, Leave };
 // The overworld stays open on map 1 only; the run editor opens it on any other map.
 bool browsing() { return state.currentMap == kOverworld; }
 
-template <std::size_t N>
-void printLines(const PanelLine (&lines)[N]) {
-    for (const PanelLine& line : lines) {
-        positionCursor(line.row, 62);
-        printText(line.text, line.endLine);
-    }
-}
-
 int budgetOf(int row) { return state.overworldRowStart(row + 1) - state.overworldRowStart(row); }
 
 // A row that needs more runs than its budget holds would lose its last runs when encoded and
@@ -105,10 +91,10 @@ void drawCursor() {
 
 void drawPanel() {
     drawLine(488, 0, 639, 479, 0, LineStyle::FilledBox);
-    printLines(kCommonLines);
-    if (!browsing()) printLines(kEditLines);
-    if (browsing()) printLines(kBrowseLines);
-    printLines(kStatusLabels);
+    printPanelLines(kCommonLines);
+    if (!browsing()) printPanelLines(kEditLines);
+    if (browsing()) printPanelLines(kBrowseLines);
+    printPanelLines(kStatusLabels);
     drawOverworldCell(-1, -1);
     drawCursor();
     drawOverworldTileStatus();
@@ -263,6 +249,8 @@ void editOverworldTiles() {
         }
     }
 }
+
+void printTileEditorHeading() { printPanelLines(kCommonLines); }
 
 void drawOverworldTileStatus() {
     const int row = state.worldCursorY;

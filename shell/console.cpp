@@ -129,6 +129,13 @@ void printField(int row, int column, int lastColumn, std::string_view text) {
     printText(field);
 }
 
+void printPanelLines(std::span<const PanelLine> lines) {
+    for (const PanelLine& line : lines) {
+        positionCursor(line.row, 62);
+        printText(line.text, line.endLine);
+    }
+}
+
 int askYesNo() {
     int answer = -1;
     while (answer == -1) {

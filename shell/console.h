@@ -1,5 +1,6 @@
 #pragma once
 // Console routines shared by the editors: they talk to the user at the text cursor.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,15 @@ std::string nextEditorKey();
 // Prints `text` from (row, column), cut or padded with blanks to end at lastColumn: a shorter
 // value wipes a longer earlier one, and nothing runs on into the next row.
 void printField(int row, int column, int lastColumn, std::string_view text);
+
+// A line of an editor's key panel, printed from column 62 of its row. A line end after it
+// moves the cursor on; it is left off the last row, where it would scroll the screen.
+struct PanelLine {
+    int row;
+    std::string_view text;
+    bool endLine = false;
+};
+// Every editor's panel table is printed by this one loop, in the table's order.
+void printPanelLines(std::span<const PanelLine> lines);
 
 }  // namespace mapedit

@@ -30,17 +30,11 @@ constexpr std::string_view kEmulatorProgram = "NESticle";
 constexpr int kOverworldMap = 1;
 constexpr int kThroneRoom = 5;
 
-struct HelpLine {
-    int row;
-    std::string_view text;
-    bool endLine;
-};
-
 // Code page 437 arrows: 27 left, 24 up, 25 down, 26 right.
 const std::string kMoveBoxHelp = std::string("\x1B\x18\x19\x1A") + ": Move Box    ";
 
 // Trailing blanks are part of the texts: they erase longer texts left by other screens.
-const HelpLine kKeyHelp[] = {
+const PanelLine kKeyHelp[] = {
     {3, "Keys:              ", false},
     {4, "Pgup/dn: Change Map", false},
     {5, kMoveBoxHelp, false},
@@ -278,10 +272,7 @@ void handleKey(const std::string& key) {
 }  // namespace
 
 void drawMapKeyHelp() {
-    for (const HelpLine& line : kKeyHelp) {
-        positionCursor(line.row, 62);
-        printText(line.text, line.endLine);
-    }
+    printPanelLines(kKeyHelp);
     drawMapStatus();
 }
 
