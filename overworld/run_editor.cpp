@@ -149,12 +149,7 @@ bool editTiles() {
 }
 
 void askToSave() {
-    drawLine(488, 0, 639, 479, 0, LineStyle::FilledBox);
-    positionCursor(1, 62);
-    printText("Save First?", kEndLine);
-    positionCursor(2, 62);
-    printText("Y/N", kEndLine);
-    if (askYesNo() == 1) writeOverworldBlock();
+    if (askSaveFirst()) writeOverworldBlock();
 }
 
 // True while the editor stays open.

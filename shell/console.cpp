@@ -149,4 +149,13 @@ int askYesNo() {
     return answer;
 }
 
+bool askSaveFirst() {
+    drawLine(488, 0, 639, 479, 0, LineStyle::FilledBox);
+    positionCursor(1, 62);
+    printText("Save First?", kEndLine);
+    positionCursor(2, 62);
+    printText("Y/N", kEndLine);
+    return askYesNo() == 1;
+}
+
 }  // namespace mapedit

@@ -12,6 +12,9 @@ std::string intToText(int n);
 std::string trimText(std::string_view s);
 std::string upperCased(std::string s);
 int askYesNo();  // 1 yes, 0 no
+// The question an editor that keeps its edits until saved asks on its way out, over a
+// cleared key panel; true on Y.
+bool askSaveFirst();
 
 // The one way every editor loop waits for its next key: pause, poll, until a key comes; the
 // key is upper-cased, so letters act in either case and a scan letter is never mistaken for

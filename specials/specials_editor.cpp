@@ -138,12 +138,7 @@ void handleKey(const std::string& key) {
 
 // The tables are read back whatever the answer, so what was not saved is gone.
 void askToSaveAndLeave() {
-    drawLine(488, 0, 639, 479, 0, LineStyle::FilledBox);
-    positionCursor(1, 62);
-    printText("Save First?", kEndLine);
-    positionCursor(2, 62);
-    printText("Y/N", kEndLine);
-    if (askYesNo() == 1) saveSpecialTables();
+    if (askSaveFirst()) saveSpecialTables();
     loadSpecialTables();
     clearScreen();
 }
