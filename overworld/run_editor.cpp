@@ -73,9 +73,7 @@ void redrawCursorRow() { drawOverworldRow(state.runCursorRow); }
 
 void moveToRow(int step) {
     redrawCursorRow();
-    state.runCursorRow += step;
-    if (state.runCursorRow < 0) state.runCursorRow = kLastRow;
-    if (state.runCursorRow > kLastRow) state.runCursorRow = 0;
+    stepWrapped(state.runCursorRow, step, kLastRow);
     snapRunCursor();
     drawRunCursor();
 }

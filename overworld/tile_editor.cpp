@@ -113,9 +113,7 @@ void moveCursor(int dx, int dy) {
 }
 
 void stepPaintTile(int step) {
-    state.paintTile += step;
-    if (state.paintTile > 15) state.paintTile = 0;
-    if (state.paintTile < 0) state.paintTile = 15;
+    stepWrapped(state.paintTile, step, 15);
     drawOverworldCell(-1, -1);
     if (state.drawMode != 0) paintCursorCell();
     drawOverworldTileStatus();
@@ -267,12 +265,8 @@ void drawOverworldTileStatus() {
 }
 
 void moveWorldCursor(int dx, int dy) {
-    state.worldCursorX += dx;
-    state.worldCursorY += dy;
-    if (state.worldCursorX < 0) state.worldCursorX = kLastCell;
-    if (state.worldCursorX > kLastCell) state.worldCursorX = 0;
-    if (state.worldCursorY < 0) state.worldCursorY = kLastCell;
-    if (state.worldCursorY > kLastCell) state.worldCursorY = 0;
+    stepWrapped(state.worldCursorX, dx, kLastCell);
+    stepWrapped(state.worldCursorY, dy, kLastCell);
 }
 
 }  // namespace mapedit

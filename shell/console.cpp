@@ -120,6 +120,12 @@ std::string nextEditorKey() {
     return upperCased(key);
 }
 
+void stepWrapped(int& value, int step, int last) {
+    value += step;
+    if (value < 0) value = last;
+    if (value > last) value = 0;
+}
+
 void printField(int row, int column, int lastColumn, std::string_view text) {
     const int width = lastColumn - column + 1;
     if (width <= 0) return;

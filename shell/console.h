@@ -21,6 +21,10 @@ bool askSaveFirst();
 // a plain one (it keeps its zero byte).
 std::string nextEditorKey();
 
+// Steps a cursor or a selection within 0..last, going round at both ends: below 0 to last,
+// above last to 0, so a value already beyond last goes to 0 whichever way it steps.
+void stepWrapped(int& value, int step, int last);
+
 // Prints `text` from (row, column), cut or padded with blanks to end at lastColumn: a shorter
 // value wipes a longer earlier one, and nothing runs on into the next row.
 void printField(int row, int column, int lastColumn, std::string_view text);

@@ -89,15 +89,9 @@ void paintCursorCell() {
     drawMapCell(state.cursorX, state.cursorY);
 }
 
-// Steps one cell along one axis, wrapping inside the map on that axis alone.
-void stepWrapped(int& position, int step, int largest) {
-    position += step;
-    if (position < 0) position = largest;
-    if (position > largest) position = 0;
-}
-
 void moveCursor(int dx, int dy) {
     drawMapCell(state.cursorX, state.cursorY);
+    // Each axis wraps inside the map on its own.
     if (dx != 0) stepWrapped(state.cursorX, dx, state.mapExtent(0));
     if (dy != 0) stepWrapped(state.cursorY, dy, state.mapExtent(1));
     applyHalfRule();
@@ -113,16 +107,16 @@ void changeMapShown() {
 }
 
 void stepPaintTile(int step) {
-    int tile = state.paintTile + step;
+    int tile = state.paintTile;
     if (isShrineOrCave()) {
+        tile += step;
         // Each half wraps on itself.
         if (tile == 8 && step > 0) tile = 0;
         if (tile == 16) tile = 8;
         if (tile == 7 && step < 0) tile = 15;
         if (tile == -1) tile = 7;
     } else {
-        if (tile > 15) tile = 0;
-        if (tile < 0) tile = 15;
+        stepWrapped(tile, step, 15);
     }
     state.paintTile = tile;
     drawMapCell(-1, -1);

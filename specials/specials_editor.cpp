@@ -58,12 +58,6 @@ void redrawAfterChange() {
     drawSelectionBox();
 }
 
-void stepWrapped(int& value, int step, int last) {
-    value += step;
-    if (value < 0) value = last;
-    if (value > last) value = 0;
-}
-
 void selectOtherObject(int step) {
     drawAnyCell(state.cursorX, state.cursorY);
     if (treasureTool()) {
