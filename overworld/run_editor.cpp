@@ -6,10 +6,10 @@
 #include "overworld/drawing.h"
 #include "overworld/run_code.h"
 #include "overworld/tile_editor.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "shell/console.h"
+#include "shell/maps.h"
 #include "shell/state.h"
 #include "specials/marks.h"
 
@@ -196,13 +196,7 @@ void editOverworldRuns() {
     state.mapDataPos = 0;
     state.overworldRowStart(-1) = 0;
     state.overworldRowStart(0) = 0;
-    const std::string refusal = loadCheckedRowTable();
-    if (!refusal.empty()) {
-        printText(refusal, kEndLine);
-        awaitKey();
-        closeAllFiles();
-        return;
-    }
+    if (!loadRowTableOrShowRefusal(RefusalWait::AnyKey)) return;
     readOverworldBlock();
     drawOverworldRows(0, kLastRow);
     state.runCursorRow = 0;
