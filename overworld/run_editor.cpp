@@ -6,10 +6,10 @@
 #include "overworld/drawing.h"
 #include "overworld/run_code.h"
 #include "overworld/tile_editor.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "shell/console.h"
+#include "shell/maps.h"
 #include "shell/state.h"
 #include "specials/marks.h"
 
@@ -44,12 +44,6 @@ constexpr std::array<OverworldPlace, 14> kPlaces = {{
     {"Rbow", 108, 109},
 }};
 
-struct PanelLine {
-    int row;
-    std::string_view text;
-    bool endLine;
-};
-
 const PanelLine kPanel[] = {
     {1, "Alefgard  h1D6E", false},
     {2, "120x120, 2294 Bytes", false},
@@ -64,22 +58,6 @@ const PanelLine kPanel[] = {
     {11, "E: Super Editor", true},
 };
 
-// The tile editor's own first rows; it prints the rest of its panel itself.
-const PanelLine kTileEditorPanel[] = {
-    {1, "Alefgard  h1D6E", false},
-    {2, "120x120, RLE", false},
-    {3, "Keys:", true},
-    {4, "Arrows: Move Around", true},
-};
-
-template <std::size_t N>
-void printLines(const PanelLine (&lines)[N]) {
-    for (const PanelLine& line : lines) {
-        positionCursor(line.row, 62);
-        printText(line.text, line.endLine);
-    }
-}
-
 int rowStart(int row) { return state.overworldRowStart(row); }
 int rowEnd(int row) { return state.overworldRowStart(row + 1); }  // one past the row's last byte
 
@@ -88,16 +66,14 @@ void setCursorByte(int b) { state.overworldData.set(state.runCursorIndex, b); }
 
 void drawRunPanel() {
     drawLine(483, 0, 483, 479, kSeparatorColour);
-    printLines(kPanel);
+    printPanelLines(kPanel);
 }
 
 void redrawCursorRow() { drawOverworldRow(state.runCursorRow); }
 
 void moveToRow(int step) {
     redrawCursorRow();
-    state.runCursorRow += step;
-    if (state.runCursorRow < 0) state.runCursorRow = kLastRow;
-    if (state.runCursorRow > kLastRow) state.runCursorRow = 0;
+    stepWrapped(state.runCursorRow, step, kLastRow);
     snapRunCursor();
     drawRunCursor();
 }
@@ -158,7 +134,7 @@ bool editTiles() {
     decodeOverworldRows(0, kLastRow);
     drawOverworld();
     state.paintTile = 0;
-    printLines(kTileEditorPanel);
+    printTileEditorHeading();
     buildSpecialMarks(kOverworld);
     editOverworldTiles();
     if (state.mapKind != Overworld) return false;
@@ -171,12 +147,7 @@ bool editTiles() {
 }
 
 void askToSave() {
-    drawLine(488, 0, 639, 479, 0, LineStyle::FilledBox);
-    positionCursor(1, 62);
-    printText("Save First?", kEndLine);
-    positionCursor(2, 62);
-    printText("Y/N", kEndLine);
-    if (askYesNo() == 1) writeOverworldBlock();
+    if (askSaveFirst()) writeOverworldBlock();
 }
 
 // True while the editor stays open.
@@ -225,13 +196,7 @@ void editOverworldRuns() {
     state.mapDataPos = 0;
     state.overworldRowStart(-1) = 0;
     state.overworldRowStart(0) = 0;
-    const std::string refusal = loadCheckedRowTable();
-    if (!refusal.empty()) {
-        printText(refusal, kEndLine);
-        awaitKey();
-        closeAllFiles();
-        return;
-    }
+    if (!loadRowTableOrShowRefusal(RefusalWait::AnyKey)) return;
     readOverworldBlock();
     drawOverworldRows(0, kLastRow);
     state.runCursorRow = 0;

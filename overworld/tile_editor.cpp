@@ -25,12 +25,6 @@ constexpr int kOverworld = 1;
 constexpr int kLastCell = 119;
 constexpr int kTooLongColour = 12;
 
-struct PanelLine {
-    int row;
-    std::string_view text;
-    bool endLine;
-};
-
 const PanelLine kCommonLines[] = {
     {1, "Alefgard  h1D6E", false},
     {2, "120x120, RLE", false},
@@ -70,14 +64,6 @@ enum class KeyEnd { Box, NoBox, Leave };
 // The overworld stays open on map 1 only; the run editor opens it on any other map.
 bool browsing() { return state.currentMap == kOverworld; }
 
-template <std::size_t N>
-void printLines(const PanelLine (&lines)[N]) {
-    for (const PanelLine& line : lines) {
-        positionCursor(line.row, 62);
-        printText(line.text, line.endLine);
-    }
-}
-
 int budgetOf(int row) { return state.overworldRowStart(row + 1) - state.overworldRowStart(row); }
 
 // A row that needs more runs than its budget holds would lose its last runs when encoded and
@@ -105,10 +91,10 @@ void drawCursor() {
 
 void drawPanel() {
     drawLine(488, 0, 639, 479, 0, LineStyle::FilledBox);
-    printLines(kCommonLines);
-    if (!browsing()) printLines(kEditLines);
-    if (browsing()) printLines(kBrowseLines);
-    printLines(kStatusLabels);
+    printPanelLines(kCommonLines);
+    if (!browsing()) printPanelLines(kEditLines);
+    if (browsing()) printPanelLines(kBrowseLines);
+    printPanelLines(kStatusLabels);
     drawOverworldCell(-1, -1);
     drawCursor();
     drawOverworldTileStatus();
@@ -127,9 +113,7 @@ void moveCursor(int dx, int dy) {
 }
 
 void stepPaintTile(int step) {
-    state.paintTile += step;
-    if (state.paintTile > 15) state.paintTile = 0;
-    if (state.paintTile < 0) state.paintTile = 15;
+    stepWrapped(state.paintTile, step, 15);
     drawOverworldCell(-1, -1);
     if (state.drawMode != 0) paintCursorCell();
     drawOverworldTileStatus();
@@ -264,6 +248,8 @@ void editOverworldTiles() {
     }
 }
 
+void printTileEditorHeading() { printPanelLines(kCommonLines); }
+
 void drawOverworldTileStatus() {
     const int row = state.worldCursorY;
     printField(14, 62, 80, "Cursor X,Y=" + intToText(state.worldCursorX) + ", " + intToText(row));
@@ -279,12 +265,8 @@ void drawOverworldTileStatus() {
 }
 
 void moveWorldCursor(int dx, int dy) {
-    state.worldCursorX += dx;
-    state.worldCursorY += dy;
-    if (state.worldCursorX < 0) state.worldCursorX = kLastCell;
-    if (state.worldCursorX > kLastCell) state.worldCursorX = 0;
-    if (state.worldCursorY < 0) state.worldCursorY = kLastCell;
-    if (state.worldCursorY > kLastCell) state.worldCursorY = 0;
+    stepWrapped(state.worldCursorX, dx, kLastCell);
+    stepWrapped(state.worldCursorY, dy, kLastCell);
 }
 
 }  // namespace mapedit

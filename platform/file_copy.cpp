@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/files.h"
+#include "platform/files_internal.h"
 
 namespace mapedit {
 
@@ -59,16 +60,7 @@ long readSome(int fd, unsigned char* buffer, std::size_t size) {
 }
 
 bool writeAll(int fd, const unsigned char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buffer + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return files_detail::writeAllOf(size, [&](std::size_t done) { return ::write(fd, buffer + done, size - done); });
 }
 
 bool copyBytes(int from, int to) {

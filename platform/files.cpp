@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/files_internal.h"
 
 namespace mapedit {
 
@@ -77,16 +78,9 @@ bool readFully(int descriptor, long long offset, std::span<std::uint8_t> bytes, 
 }
 
 bool writeFully(int descriptor, long long offset, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return files_detail::writeAllOf(bytes.size(), [&](std::size_t done) {
+        return ::pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    });
 }
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {

@@ -120,6 +120,12 @@ std::string nextEditorKey() {
     return upperCased(key);
 }
 
+void stepWrapped(int& value, int step, int last) {
+    value += step;
+    if (value < 0) value = last;
+    if (value > last) value = 0;
+}
+
 void printField(int row, int column, int lastColumn, std::string_view text) {
     const int width = lastColumn - column + 1;
     if (width <= 0) return;
@@ -127,6 +133,13 @@ void printField(int row, int column, int lastColumn, std::string_view text) {
     field.resize(static_cast<std::size_t>(width), ' ');
     positionCursor(row, column);
     printText(field);
+}
+
+void printPanelLines(std::span<const PanelLine> lines) {
+    for (const PanelLine& line : lines) {
+        positionCursor(line.row, 62);
+        printText(line.text, line.endLine);
+    }
 }
 
 int askYesNo() {
@@ -140,6 +153,15 @@ int askYesNo() {
         if (letter == 'N') answer = 0;
     }
     return answer;
+}
+
+bool askSaveFirst() {
+    drawLine(488, 0, 639, 479, 0, LineStyle::FilledBox);
+    positionCursor(1, 62);
+    printText("Save First?", kEndLine);
+    positionCursor(2, 62);
+    printText("Y/N", kEndLine);
+    return askYesNo() == 1;
 }
 
 }  // namespace mapedit

@@ -1,5 +1,6 @@
 #pragma once
 // Console routines shared by the editors: they talk to the user at the text cursor.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,14 +12,31 @@ std::string intToText(int n);
 std::string trimText(std::string_view s);
 std::string upperCased(std::string s);
 int askYesNo();  // 1 yes, 0 no
+// The question an editor that keeps its edits until saved asks on its way out, over a
+// cleared key panel; true on Y.
+bool askSaveFirst();
 
 // The one way every editor loop waits for its next key: pause, poll, until a key comes; the
 // key is upper-cased, so letters act in either case and a scan letter is never mistaken for
 // a plain one (it keeps its zero byte).
 std::string nextEditorKey();
 
+// Steps a cursor or a selection within 0..last, going round at both ends: below 0 to last,
+// above last to 0, so a value already beyond last goes to 0 whichever way it steps.
+void stepWrapped(int& value, int step, int last);
+
 // Prints `text` from (row, column), cut or padded with blanks to end at lastColumn: a shorter
 // value wipes a longer earlier one, and nothing runs on into the next row.
 void printField(int row, int column, int lastColumn, std::string_view text);
+
+// A line of an editor's key panel, printed from column 62 of its row. A line end after it
+// moves the cursor on; it is left off the last row, where it would scroll the screen.
+struct PanelLine {
+    int row;
+    std::string_view text;
+    bool endLine = false;
+};
+// Every editor's panel table is printed by this one loop, in the table's order.
+void printPanelLines(std::span<const PanelLine> lines);
 
 }  // namespace mapedit

@@ -30,17 +30,11 @@ constexpr std::string_view kEmulatorProgram = "NESticle";
 constexpr int kOverworldMap = 1;
 constexpr int kThroneRoom = 5;
 
-struct HelpLine {
-    int row;
-    std::string_view text;
-    bool endLine;
-};
-
 // Code page 437 arrows: 27 left, 24 up, 25 down, 26 right.
 const std::string kMoveBoxHelp = std::string("\x1B\x18\x19\x1A") + ": Move Box    ";
 
 // Trailing blanks are part of the texts: they erase longer texts left by other screens.
-const HelpLine kKeyHelp[] = {
+const PanelLine kKeyHelp[] = {
     {3, "Keys:              ", false},
     {4, "Pgup/dn: Change Map", false},
     {5, kMoveBoxHelp, false},
@@ -95,15 +89,9 @@ void paintCursorCell() {
     drawMapCell(state.cursorX, state.cursorY);
 }
 
-// Steps one cell along one axis, wrapping inside the map on that axis alone.
-void stepWrapped(int& position, int step, int largest) {
-    position += step;
-    if (position < 0) position = largest;
-    if (position > largest) position = 0;
-}
-
 void moveCursor(int dx, int dy) {
     drawMapCell(state.cursorX, state.cursorY);
+    // Each axis wraps inside the map on its own.
     if (dx != 0) stepWrapped(state.cursorX, dx, state.mapExtent(0));
     if (dy != 0) stepWrapped(state.cursorY, dy, state.mapExtent(1));
     applyHalfRule();
@@ -119,16 +107,16 @@ void changeMapShown() {
 }
 
 void stepPaintTile(int step) {
-    int tile = state.paintTile + step;
+    int tile = state.paintTile;
     if (isShrineOrCave()) {
+        tile += step;
         // Each half wraps on itself.
         if (tile == 8 && step > 0) tile = 0;
         if (tile == 16) tile = 8;
         if (tile == 7 && step < 0) tile = 15;
         if (tile == -1) tile = 7;
     } else {
-        if (tile > 15) tile = 0;
-        if (tile < 0) tile = 15;
+        stepWrapped(tile, step, 15);
     }
     state.paintTile = tile;
     drawMapCell(-1, -1);
@@ -278,10 +266,7 @@ void handleKey(const std::string& key) {
 }  // namespace
 
 void drawMapKeyHelp() {
-    for (const HelpLine& line : kKeyHelp) {
-        positionCursor(line.row, 62);
-        printText(line.text, line.endLine);
-    }
+    printPanelLines(kKeyHelp);
     drawMapStatus();
 }
 

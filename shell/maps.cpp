@@ -5,6 +5,7 @@
 #include "overworld/drawing.h"
 #include "overworld/run_code.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
 #include "platform/text.h"
@@ -58,13 +59,9 @@ void loadOverworld() {
     state.mapKind = Overworld;
     state.mapExtent(0) = 119;
     state.mapExtent(1) = 119;
-    const std::string refusal = loadCheckedRowTable();
-    if (!refusal.empty()) {
-        // The cursor stands at column 62, so the message starts on row 2 and stays visible
-        // beside and below the throne room until the screen is next cleared.
-        printText(refusal, kEndLine);
-        waitForKey();
-        closeAllFiles();
+    // The cursor stands at column 62, so a refusal starts on row 2 and stays visible beside
+    // and below the throne room until the screen is next cleared.
+    if (!loadRowTableOrShowRefusal(RefusalWait::PressAnyKeyPrompt)) {
         showThroneRoomInstead();
         return;
     }
@@ -101,6 +98,19 @@ void loadBlockMap(int mapNumber) {
 }
 
 }  // namespace
+
+bool loadRowTableOrShowRefusal(RefusalWait wait) {
+    const std::string refusal = loadCheckedRowTable();
+    if (refusal.empty()) return true;
+    printText(refusal, kEndLine);
+    if (wait == RefusalWait::PressAnyKeyPrompt) {
+        waitForKey();
+    } else {
+        awaitKey();
+    }
+    closeAllFiles();
+    return false;
+}
 
 void loadMap(int mapNumber) {
     if (!inTable(mapNumber)) {

@@ -24,9 +24,9 @@ void printHelp(int row, std::string_view text) {
     printText(text, kEndLine);
 }
 
-// A cursor beyond the map (an object moved to a smaller one) wraps at once going on, but
-// steps back towards the map going back: each direction wraps only at its own end.
-void stepWrapped(int& position, int step, int largest) {
+// Not stepWrapped: a cursor beyond the map (an object moved to a smaller one) wraps at once
+// going on, but steps back towards the map going back: each direction wraps only at its own end.
+void moveCursorWrappedAtOwnEnd(int& position, int step, int largest) {
     drawAnyCell(state.cursorX, state.cursorY);
     position += step;
     if (step < 0 && position < 0) position = largest;
@@ -44,13 +44,13 @@ void pickObjectPosition() {
         drawSpecialsStatus();
         const std::string key = nextEditorKey();
         if (key == kKeyUp) {
-            stepWrapped(state.cursorY, -1, state.mapExtent(1));
+            moveCursorWrappedAtOwnEnd(state.cursorY, -1, state.mapExtent(1));
         } else if (key == kKeyDown) {
-            stepWrapped(state.cursorY, 1, state.mapExtent(1));
+            moveCursorWrappedAtOwnEnd(state.cursorY, 1, state.mapExtent(1));
         } else if (key == kKeyLeft) {
-            stepWrapped(state.cursorX, -1, state.mapExtent(0));
+            moveCursorWrappedAtOwnEnd(state.cursorX, -1, state.mapExtent(0));
         } else if (key == kKeyRight) {
-            stepWrapped(state.cursorX, 1, state.mapExtent(0));
+            moveCursorWrappedAtOwnEnd(state.cursorX, 1, state.mapExtent(0));
         } else if (key == "\x1B") {
             state.cursorX = state.worldCursorX;
             state.cursorY = state.worldCursorY;

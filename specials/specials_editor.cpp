@@ -58,12 +58,6 @@ void redrawAfterChange() {
     drawSelectionBox();
 }
 
-void stepWrapped(int& value, int step, int last) {
-    value += step;
-    if (value < 0) value = last;
-    if (value > last) value = 0;
-}
-
 void selectOtherObject(int step) {
     drawAnyCell(state.cursorX, state.cursorY);
     if (treasureTool()) {
@@ -138,12 +132,7 @@ void handleKey(const std::string& key) {
 
 // The tables are read back whatever the answer, so what was not saved is gone.
 void askToSaveAndLeave() {
-    drawLine(488, 0, 639, 479, 0, LineStyle::FilledBox);
-    positionCursor(1, 62);
-    printText("Save First?", kEndLine);
-    positionCursor(2, 62);
-    printText("Y/N", kEndLine);
-    if (askYesNo() == 1) saveSpecialTables();
+    if (askSaveFirst()) saveSpecialTables();
     loadSpecialTables();
     clearScreen();
 }

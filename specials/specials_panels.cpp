@@ -13,16 +13,11 @@ namespace mapedit {
 
 namespace {
 
-struct HelpLine {
-    int row;
-    std::string_view text;
-};
-
 // Code page 437 arrows: 24 up, 25 down, 26 right, 27 left. Trailing blanks are part of the
 // texts: they erase what the map editor's longer help left on the same rows.
 const std::string kChangeActiveHelp = std::string("\x18\x19") + ": Change Active  ";
 const std::string kChangeToolHelp = std::string("\x1B\x1A") + ": Change Tool   ";
-const HelpLine kKeyHelp[] = {
+const PanelLine kKeyHelp[] = {
     {3, "Keys:              "},
     {4, "Pgup/dn:Move Object"},
     {5, "    to another page"},
@@ -80,10 +75,7 @@ std::string_view chestContentNames(int code) {
 }
 
 void drawSpecialsKeyHelp() {
-    for (const HelpLine& line : kKeyHelp) {
-        positionCursor(line.row, 62);
-        printText(line.text);
-    }
+    printPanelLines(kKeyHelp);
     positionCursor(kToolHelpRow, 62);
     const int tool = state.specialTool;
     printText(kToolHelp[tool >= StairsDownTool && tool <= StairsUpTool ? tool : TreasureTool]);

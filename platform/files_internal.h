@@ -1,0 +1,28 @@
+#pragma once
+// What the file services share beyond their public face: the loop that writes a whole buffer,
+// used by the numbered files (at a position) and by the image copy (in sequence).
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+
+namespace mapedit::files_detail {
+
+// Calls writeSome(done), a system write of what is left from byte `done` on, until all `size`
+// bytes are written; a call cut short by a signal is made again. False on a failure of the
+// system, with errno set.
+template <typename WriteSome>
+bool writeAllOf(std::size_t size, WriteSome writeSome) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = writeSome(done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace mapedit::files_detail
