@@ -20,6 +20,7 @@
 #include "tests/support/editor_reset.h"
 #include "tests/support/screen_reading.h"
 #include "tests/support/working_folder.h"
+#include "tools/test_image.h"
 
 namespace mapedit {
 namespace {
@@ -410,6 +411,9 @@ TEST_F(RowLengthFile, BlockIsReadAndWrittenAtItsReleasesPosition) {
         SCOPED_TRACE(c.version);
         std::vector<unsigned char> image(12000);
         for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>((i * 7 + 3) & 0xFF);
+        // Only an image that still bears its release's signature is saved into.
+        const auto& signature = testimage::signature(c.version);
+        std::copy(signature.begin(), signature.end(), image.begin() + testimage::kSignatureOffset);
         const fs::path path = file("IMAGE.NES");
         {
             std::ofstream out(path, std::ios::binary);

@@ -500,8 +500,12 @@ TEST(Saving, AnImageThatHasGoneIsReportedAndNotMadeAgainAsZeros) {
         put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
         HeadlessBackend& headless = freshStart();
         std::string detail;
+        // The image goes while its editor is open: after the music editor has read its byte
+        // (a read of a missing image has a report of its own).
+        const auto removeImage = [&] { fs::remove(folder / "GAME.NES"); };
+        if (!c.keys.empty()) headless.check(removeImage);
         startSave(headless, c, 1, [&] { detail = screenRowText(29); });
-        fs::remove(folder / "GAME.NES");
+        if (c.keys.empty()) removeImage();
         c.save();
         EXPECT_TRUE(headless.scriptDone());
         EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{RuntimeError::FileNotFound});
