@@ -14,10 +14,13 @@
 
 #include "overworld/run_code.h"
 #include "platform/files.h"
-#include "shell/rom.h"
+#include "platform/headless/headless.h"
+#include "platform/screen.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/working_folder.h"
+#include "tools/test_image.h"
 
 namespace mapedit {
 namespace {
@@ -408,8 +411,9 @@ TEST_F(RowLengthFile, BlockIsReadAndWrittenAtItsReleasesPosition) {
         SCOPED_TRACE(c.version);
         std::vector<unsigned char> image(12000);
         for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<unsigned char>((i * 7 + 3) & 0xFF);
-        // A save goes only into a file that still holds the release's signature.
-        std::copy(romSignatures[c.version].begin(), romSignatures[c.version].end(), image.begin() + 16);
+        // Only an image that still bears its release's signature is saved into.
+        const auto& signature = testimage::signature(c.version);
+        std::copy(signature.begin(), signature.end(), image.begin() + testimage::kSignatureOffset);
         const fs::path path = file("IMAGE.NES");
         {
             std::ofstream out(path, std::ios::binary);
@@ -431,6 +435,35 @@ TEST_F(RowLengthFile, BlockIsReadAndWrittenAtItsReleasesPosition) {
         EXPECT_EQ(after, expected);
     }
     EXPECT_TRUE(reportedErrors().empty());
+}
+
+// The image deleted or emptied while the editor runs: the read is reported, leaves no file
+// behind under the image's name, and the block reads as zeros. (The row-length file is not
+// the image: a missing one is still left behind empty, above.)
+TEST_F(RowLengthFile, AnImageThatHasGoneIsReportedLeftGoneAndReadAsZeros) {
+    for (bool emptied : {false, true}) {
+        SCOPED_TRACE(emptied ? "emptied" : "deleted");
+        HeadlessBackend& headless = resetEditor();
+        fillBlock();
+        if (emptied) folder_.write("GAME.NES", "");
+        state.romFileName = "GAME.NES";
+        state.romVersion = DragonWarrior;
+        std::string detail, report;
+        headless.check([&] {
+            detail = testsupport::trimEnd(screenRowText(screenRows() - 1));
+            report = testsupport::trimEnd(screenRowText(screenRows()));
+        });
+        headless.key("Y");
+
+        readOverworldBlock();
+
+        EXPECT_TRUE(headless.scriptDone());
+        EXPECT_EQ(reportedErrors(), std::vector<int>{53});
+        EXPECT_EQ(detail, "The image GAME.NES is gone: nothing was read.");
+        EXPECT_EQ(report, "Error 53: File not found. Continue? (Y/N)");
+        EXPECT_FALSE(fs::exists(file("GAME.NES"))) << "a file was left under the image's name";
+        EXPECT_EQ(blockBytes(0, kOverworldBlockSize), repeat(0, kOverworldBlockSize));
+    }
 }
 
 TEST_F(RowLengthFile, ShortImageReadsZerosPastItsEnd) {

@@ -220,20 +220,32 @@ TEST_F(ProcessTest, ErrorMessagesAreTheClassicOnes) {
     for (const auto& [error, message] : table) EXPECT_EQ(runtimeErrorMessage(error), message);
 }
 
-// The user leaves because something failed, possibly losing edits: whatever started the
-// editor hears of it, and which failure it was.
-TEST_F(ProcessTest, AnsweringNoEndsTheProgramAsAFailureNamingTheError) {
-    for (const char* answer : {"N", "n"}) {
-        SCOPED_TRACE(answer);
+// Quitting at a report is a failure, which whoever started the program must be able to tell:
+// status 1 and a line on stderr that names the error, with the same orderly shutdown as any
+// other end.
+TEST_F(ProcessTest, AnsweringNoEndsTheProgramWithStatusOneAndTheErrorOnStderr) {
+    const struct {
+        const char* answer;
+        RuntimeError error;
+        const char* line;
+    } cases[] = {
+        {"N", RuntimeError::FileNotFound, "mapedit: Error 53: File not found"},
+        {"n", RuntimeError::SubscriptOutOfRange, "mapedit: Error 9: Subscript out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        // Exactly the two lines, in either order.
+        const std::string line = std::string(c.line) + "\n";
+        const std::string either = "backend shut down\n" + line + "|" + line + "backend shut down\n";
         EXPECT_EXIT(
             {
                 static TellingBackend telling;
                 installBackend(telling);
-                telling.key("?").key(answer);
-                reportRuntimeError(RuntimeError::FileNotFound);
+                telling.key("?").key(c.answer);
+                reportRuntimeError(c.error);
                 std::_Exit(3);
             },
-            ::testing::ExitedWithCode(1), "^mapedit: Error 53: File not found\nbackend shut down\n$");
+            ::testing::ExitedWithCode(1), ::testing::MatchesRegex(either));
     }
 }
 
@@ -262,7 +274,9 @@ TEST_F(ProcessTest, ADetailLineStandsAboveTheReportAndIsGivenBack) {
     EXPECT_EQ(trimEnd(screenRowText(30)), "");
 }
 
-TEST_F(ProcessTest, AnErrorDuringTheReportEndsTheProgram) {
+// No way on is left, so it ends as a quit at the report does: a failure, naming the error
+// that could not be reported.
+TEST_F(ProcessTest, AnErrorDuringTheReportEndsTheProgramAsAFailure) {
     EXPECT_EXIT(
         {
             HeadlessBackend& backend = resetHeadlessPlatform();

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,11 +19,14 @@
 #include "platform/errors.h"
 #include "platform/inspect.h"
 #include "platform/keyboard.h"
+#include "overworld/run_code.h"
 #include "shell/rom.h"
 #include "specials/music_editor.h"
 #include "specials/tables.h"
 #include "shell/state.h"
+#include "tests/support/editor_reset.h"
 #include "tests/support/screen_reading.h"
+#include "tests/support/test_image_start.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
 
@@ -420,34 +424,71 @@ TEST(CopyFileExactDeathTest, AWriteThatFailsHalfWayLeavesNoCopy) {
 
 // --- Saving into an image that can no longer take it ---------------------------------------------
 
+// Copies bytes [offset, offset + size) of `from` into `to`.
+void copyRange(Bytes& to, const Bytes& from, std::size_t offset, std::size_t size) {
+    std::copy(from.begin() + static_cast<long>(offset), from.begin() + static_cast<long>(offset + size),
+              to.begin() + static_cast<long>(offset));
+}
+
 // Each save of the editor: the map block, the chest and warp tables, a music byte (with the
-// keys that make the music editor write it).
+// keys that make the music editor write it), the overworld block.
+// `edit` changes one byte in memory, which otherwise holds what the test image of that release
+// holds; `written` puts into a file of that release what the save then writes there: the
+// blocks it covers as the test image has them, and the edit (the music editor's Down adds one
+// to the byte it read from the file).
 struct SaveCase {
     const char* name;
     std::vector<std::string> keys;
     std::function<void()> save;
+    std::function<void(int version)> edit;
+    std::function<void(Bytes& file, int version)> written;
 };
 const std::vector<SaveCase>& saveCases() {
     static const std::vector<SaveCase> cases = {
-        {"map block", {}, [] { saveMapBlock(); }},
-        {"chest and warp tables", {}, [] { saveSpecialTables(); }},
+        {"map block", {}, [] { saveMapBlock(); },
+         [](int) { state.mapBlock.set(0, testimage::mapBlock()[0] ^ 0xFF); },
+         [](Bytes& file, int version) {
+             const std::size_t block = testimage::layout(version).mapBlock;
+             copyRange(file, testimage::buildImage(version), block, kMapBlockSize);
+             file[block] ^= 0xFF;
+         }},
+        {"chest and warp tables", {}, [] { saveSpecialTables(); },
+         [](int) { state.chestTable(0, 3) ^= 0xFF; },
+         [](Bytes& file, int version) {
+             const testimage::Layout& at = testimage::layout(version);
+             const Bytes image = testimage::buildImage(version);
+             copyRange(file, image, at.chests, 4 * testimage::kChestCount);
+             copyRange(file, image, at.downEnds, 3 * testimage::kWarpCount);
+             copyRange(file, image, at.upEnds, 3 * testimage::kWarpCount);
+             file[at.chests + 3] ^= 0xFF;
+         }},
         {"music byte", {kKeyDown, kEnter}, [] {
              state.currentMap = 5;
              editMapMusic();
+         },
+         [](int) {},
+         [](Bytes& file, int version) { ++file[testimage::layout(version).music + 5]; }},
+        {"overworld block", {}, [] { writeOverworldBlock(); },
+         [](int version) {
+             const Bytes image = testimage::buildImage(version);
+             const std::size_t block = testimage::layout(version).overworld;
+             std::copy(image.begin() + static_cast<long>(block), image.begin() + static_cast<long>(block + kOverworldBlockSize),
+                       state.overworldData.bytes().begin());
+             state.overworldData.set(0, image[block] ^ 0xFF);
+         },
+         [](Bytes& file, int version) {
+             const std::size_t block = testimage::layout(version).overworld;
+             copyRange(file, testimage::buildImage(version), block, kOverworldBlockSize);
+             file[block] ^= 0xFF;
          }},
     };
     return cases;
 }
 
-// `beforeSaveKey` runs just before the key that saves, after the editor has read what it needs.
-void startSave(HeadlessBackend& headless, const SaveCase& c, int reportsToAnswer, std::function<void()> onReport = {},
-               std::function<void()> beforeSaveKey = {}) {
+void startSave(HeadlessBackend& headless, const SaveCase& c, int reportsToAnswer, std::function<void()> onReport = {}) {
     state.romFileName = "GAME.NES";
     selectScreenMode(ScreenMode::Graphics);
-    for (std::size_t k = 0; k < c.keys.size(); ++k) {
-        if (beforeSaveKey && k + 1 == c.keys.size()) headless.check(beforeSaveKey);
-        headless.key(c.keys[k]);
-    }
+    for (const std::string& key : c.keys) headless.key(key);
     if (onReport) headless.check(onReport);
     for (int i = 0; i < reportsToAnswer; ++i) headless.key("Y");
 }
@@ -459,14 +500,89 @@ TEST(Saving, AnImageThatHasGoneIsReportedAndNotMadeAgainAsZeros) {
         put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
         HeadlessBackend& headless = freshStart();
         std::string detail;
-        auto removeImage = [&] { fs::remove(folder / "GAME.NES"); };
-        startSave(headless, c, 1, [&] { detail = screenRowText(29); }, removeImage);
+        // The image goes while its editor is open: after the music editor has read its byte
+        // (a read of a missing image has a report of its own).
+        const auto removeImage = [&] { fs::remove(folder / "GAME.NES"); };
+        if (!c.keys.empty()) headless.check(removeImage);
+        startSave(headless, c, 1, [&] { detail = screenRowText(29); });
         if (c.keys.empty()) removeImage();
         c.save();
         EXPECT_TRUE(headless.scriptDone());
         EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{RuntimeError::FileNotFound});
         EXPECT_EQ(detail.substr(0, 45), "The image GAME.NES is gone: nothing was saved");
         EXPECT_FALSE(folder.exists("GAME.NES"));
+    }
+}
+
+// The file under the image's name has been replaced since it was read. Only a file that is
+// still an image of the release being edited is saved into; any other keeps every byte, the
+// edit stays in memory, and once the image is back the same save goes through.
+struct Replacement {
+    const char* what;
+    std::function<Bytes(int version)> bytes;
+    bool savedInto;
+};
+const Replacement kReplacements[] = {
+    {"an image of the other release", [](int version) { return testimage::buildImage(1 - version); }, false},
+    {"zeros as long as an image", [](int) { return Bytes(testimage::kImageSize, 0); }, false},
+    {"an image of the same release with other maps and tables",
+     [](int version) {
+         // Every byte after the signature differs from the test image's.
+         Bytes bytes = testimage::buildImage(version);
+         for (std::size_t i = testimage::kSignatureOffset + testimage::kSignatureSize; i < bytes.size(); ++i) bytes[i] ^= 0xFF;
+         return bytes;
+     },
+     true},
+};
+
+TEST(Saving, AFileThatIsNoLongerAnImageOfTheReleaseIsReportedAndKeepsEveryByte) {
+    const char* const releaseNames[] = {"Dragon Warrior", "Dragon Quest"};
+    for (int version : {testimage::kDragonWarrior, testimage::kDragonQuest}) {
+        for (const SaveCase& c : saveCases()) {
+            for (const Replacement& r : kReplacements) {
+                SCOPED_TRACE(std::string(releaseNames[version]) + ", " + c.name + ", replaced by " + r.what);
+                WorkingFolder folder;
+                HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+                const Bytes original = testimage::buildImage(version);
+                c.edit(version);
+                const Bytes replacement = r.bytes(version);
+                put(folder, testsupport::kTestImageName, replacement);
+
+                std::string detail, report;
+                for (const std::string& key : c.keys) headless.key(key);
+                if (!r.savedInto) {
+                    headless.check([&] {
+                        detail = testsupport::trimEnd(screenRowText(29));
+                        report = testsupport::trimEnd(screenRowText(30));
+                    });
+                    headless.key("Y");
+                }
+                c.save();
+                EXPECT_TRUE(headless.scriptDone());
+                Bytes expected = replacement;
+                if (r.savedInto) {
+                    c.written(expected, version);
+                    EXPECT_TRUE(reportedErrors().empty());
+                } else {
+                    EXPECT_EQ(reportedErrors(), std::vector<int>{54});
+                    EXPECT_EQ(detail, std::string("The image TEST.NES is no longer a ") + releaseNames[version] +
+                                          " image: nothing was saved.");
+                    EXPECT_EQ(report, "Error 54: Bad file mode. Continue? (Y/N)");
+                }
+                EXPECT_EQ(testsupport::differences(fileBytes(folder, testsupport::kTestImageName), expected), "");
+
+                // The image is back: the edit is still there to be saved.
+                clearRuntimeErrorLog();
+                put(folder, testsupport::kTestImageName, original);
+                for (const std::string& key : c.keys) headless.key(key);
+                c.save();
+                EXPECT_TRUE(headless.scriptDone());
+                EXPECT_TRUE(reportedErrors().empty());
+                expected = original;
+                c.written(expected, version);
+                EXPECT_EQ(testsupport::differences(fileBytes(folder, testsupport::kTestImageName), expected), "");
+            }
+        }
     }
 }
 

@@ -185,5 +185,41 @@ TEST(ProgramMainDeathTest, EscInTheKeyLoopEndsTheProgramAtOnce) {
         ::testing::ExitedWithCode(0), "in the throne room");
 }
 
+// Only quitting at an error report is a failure: status 1 and one line on stderr naming the
+// error. Every other way out ends with status 0 and says nothing on stderr.
+TEST(ProgramMainDeathTest, OnlyNAtAnErrorReportEndsWithStatusOneAndALineOnStderr) {
+    const struct {
+        const char* what;
+        const char* image;  // named on the command line
+        std::vector<std::string> keys;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {"Esc in the map editor", "GAME", {kEsc}, 0, ""},
+        {"N at the signature question", "ODD", {"N"}, 0, ""},
+        // N in the map editor starts the emulator, which is on no folder of PATH here.
+        {"N at an error report", "GAME", {"N", "N"}, 1, "mapedit: Error 53: File not found\n"},
+        {"Y at an error report, then Esc", "GAME", {"N", "Y", kEsc}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        addImage(folder, "GAME.NES", testimage::kDragonWarrior);
+        ASSERT_TRUE(testimage::writeFile(folder / "ODD.NES", Bytes(31, 0)));
+        folder.write("bin/.keep", "");
+        EXPECT_EXIT(
+            {
+                ::setenv("PATH", (folder / "bin").c_str(), 1);
+                HeadlessBackend& headless = freshProgram({"mapedit", c.image});
+                for (const std::string& key : c.keys) headless.key(key);
+                // A question the case did not expect would wait here for a key that never comes.
+                headless.setIdleLimit(1);
+                headless.onScriptExhausted([] { std::_Exit(3); });
+                programMain();
+            },
+            ::testing::ExitedWithCode(c.status), ::testing::Eq(c.errors));
+    }
+}
+
 }  // namespace
 }  // namespace mapedit

@@ -49,14 +49,19 @@ HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool
 }
 
 std::string differences(const testimage::Bytes& got, const testimage::Bytes& want) {
+    // A whole block written where it should not be would list thousands of bytes; the first
+    // ones and the count say as much.
+    constexpr std::size_t kListed = 24;
     std::string out;
     if (got.size() != want.size()) out += "size " + std::to_string(got.size()) + " ";
+    std::size_t differing = 0;
     for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i)
-        if (got[i] != want[i]) {
+        if (got[i] != want[i] && ++differing <= kListed) {
             char text[40];
             std::snprintf(text, sizeof text, "0x%zX:%02X(not %02X) ", i, got[i], want[i]);
             out += text;
         }
+    if (differing > kListed) out += "and " + std::to_string(differing - kListed) + " more (" + std::to_string(differing) + " bytes differ)";
     return out;
 }
 

@@ -18,8 +18,9 @@ inline constexpr const char* kTestImageName = "TEST.NES";
 // the tile pictures and the palette. Returns the fresh headless backend.
 HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool withRowLengths = true);
 
-// The offsets where an image read back differs from the one expected, with both bytes, for a
-// readable failure of a whole-file compare; empty when they are the same.
+// The offsets where an image read back differs from the one expected, with both bytes (the
+// first 24 of them, then how many more), for a readable failure of a whole-file compare; empty
+// when they are the same.
 std::string differences(const testimage::Bytes& got, const testimage::Bytes& want);
 
 }  // namespace mapedit::testsupport

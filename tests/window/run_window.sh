@@ -46,6 +46,11 @@
 #                             Page Up from the throne room shows the overworld in its browser;
 #                             Esc goes back to the throne room, and Esc there ends the program,
 #                             the image untouched
+#   run_window.sh editor-replaced-image <mapedit> <make-test-image> <window_screen>
+#                             the image is replaced on disk by a Dragon Quest image while
+#                             the editor runs on a Dragon Warrior one: a cell painted and S
+#                             bring the error report and leave that file as it was; with
+#                             the image back, S saves the cell into it; Esc ends with status 0
 # All but no-display expect to run under an X server of their own (xvfb_test.sh); the probe's
 # own checks (window pixels against the page) come back as "check ... ok" lines on its output.
 set -u
@@ -504,6 +509,52 @@ $(cat "$work/check")"
       shows_throne_room 0 0
     end_with_escape
     cmp -s "$image" "$work/original.nes" || fail "the image changed without a save"
+    ;;
+  editor-replaced-image)
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    cp "$image" "$work/original.nes"
+    "$maker" dq "$work/other.nes" "$work/other-offset.dw" >/dev/null || fail "no Dragon Quest test image"
+    "$screen" image "$work/expected.nes" 5,2,1,1 || fail "no expected image"
+    start test
+    find_window
+    place_window
+    wait_for_screen "the throne room" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0"
+    # Another program puts a Dragon Quest image where the Dragon Warrior image was read from.
+    cp "$work/other.nes" "$image" || fail "cannot replace the image"
+    xdotool key --window "$window" Right Right Down plus space 2>>"$work/xdotool"
+    wait_for_screen "the cursor on cell 2,1 with tile 1" reads graphics 62 "row 20: Paint With:   1  ??" "row 21: Page=5  X,Y=2,1"
+    xdotool key --window "$window" s 2>>"$work/xdotool"
+    # The report comes instead of a write; a write would stand in the file before it shows.
+    deadline=$((SECONDS + 30))
+    until import -window root "$work/screen.png" 2>/dev/null &&
+      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
+      reads graphics 1 "row 29: The image TEST.NES is no longer a Dragon Warrior image: nothing was saved." \
+        "row 30: Error 54: Bad file mode. Continue? (Y/N)" >"$work/check" 2>&1; do
+      cmp -s "$image" "$work/other.nes" || fail "S wrote into the Dragon Quest image that stood in the image's place
+(1-based offset, the file's byte and the Dragon Quest image's byte in octal, as cmp -l gives them):
+$(cmp -l "$image" "$work/other.nes" 2>&1 | head -n 20)"
+      kill -0 "$pid" 2>/dev/null || fail "ended before the error report showed"
+      [ "$SECONDS" -lt "$deadline" ] || fail "no error report within 30 s:
+$(cat "$work/check")"
+      sleep 0.2
+    done
+    # Y goes on: the cursor moves again, and the file is still the Dragon Quest image.
+    xdotool key --window "$window" y Right 2>>"$work/xdotool"
+    wait_for_screen "the map editor going on, cell 2,1 painted" reads graphics 62 "row 21: Page=5  X,Y=3,1" ";" \
+      shows_picture 1 2 1
+    cmp -s "$image" "$work/other.nes" || fail "the Dragon Quest image changed after the report"
+    # The image is back: the painted cell, still in memory, is saved into it.
+    cp "$work/original.nes" "$image" || fail "cannot put the image back"
+    xdotool key --window "$window" s 2>>"$work/xdotool"
+    for _ in $(seq 300); do
+      cmp -s "$image" "$work/expected.nes" && break
+      kill -0 "$pid" 2>/dev/null || fail "ended before the second save"
+      sleep 0.1
+    done
+    report_image_difference "after S with the image back"
+    end_with_escape
+    report_image_difference "after Esc"
     ;;
   *)
     echo "unknown mode $mode" >&2
