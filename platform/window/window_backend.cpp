@@ -48,6 +48,20 @@ void specialCallback(int key, int, int) {
     openWindowBackend->onKey();
 }
 
+// X reports an error long after the call that caused it, and Xlib's own handler then ends the
+// process with status 1. A window destroyed by another client causes such errors from a frame
+// already on its way, and from glutExit's own XDestroyWindow: those the backend takes.
+XErrorHandler xlibErrorHandler = nullptr;
+
+// GLX's errors past its first number that say a drawable or window is not one (the protocol's
+// GLXBadDrawable, GLXBadCurrentWindow, GLXBadCurrentDrawable and GLXBadWindow).
+constexpr int kGlxBadDrawable = 2, kGlxBadCurrentWindow = 5, kGlxBadCurrentDrawable = 11, kGlxBadWindow = 12;
+
+int errorCallback(Display* display, XErrorEvent* error) {
+    if (openWindowBackend != nullptr && openWindowBackend->onXError(error->resourceid, error->error_code)) return 0;
+    return xlibErrorHandler != nullptr ? xlibErrorHandler(display, error) : 0;
+}
+
 }  // namespace
 
 std::optional<std::string> displayProblem(const std::string& programName) {
@@ -153,6 +167,21 @@ void WindowBackend::openWindow(const std::string& programPath, const std::string
     // halfway through writing the image; the loop returns and the logic quits at its next wait.
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutCreateWindow(title.c_str());
+    // freeglut makes the new window current, and leaves it so.
+    Display* display = glXGetCurrentDisplay();
+    windowId_ = glXGetCurrentDrawable();
+    int glxEventBase = 0;
+    if (!glXQueryExtension(display, &glxErrorBase_, &glxEventBase)) glxErrorBase_ = -1;
+    xlibErrorHandler = XSetErrorHandler(errorCallback);
+    // freeglut reads the DestroyNotify of a window that another client destroys (xdotool
+    // windowclose, a window manager's kill) and does nothing with it: the program would live on
+    // without a window. A connection of the backend's own, to the display glutInit opened
+    // (both read DISPLAY), hears of it as well; if the window is already gone, its error says so.
+    watchDisplay_ = XOpenDisplay(nullptr);
+    if (watchDisplay_ != nullptr) {
+        XSelectInput(watchDisplay_, windowId_, StructureNotifyMask);
+        XSync(watchDisplay_, False);
+    }
     // The renderer needs nothing past OpenGL 1.1, so a GLEW failure is no reason to stop.
     glewInit();
     renderer_.create();
@@ -172,10 +201,14 @@ void WindowBackend::runEventLoop() {
     // freeglut's own loop sleeps on the X connection alone; this one also wakes when the logic
     // has a page to show, and otherwise sleeps for as long as nothing happens.
     Display* display = glXGetCurrentDisplay();
-    pollfd watched[2] = {{wakeFd_, POLLIN, 0}, {display ? ConnectionNumber(display) : -1, POLLIN, 0}};
+    pollfd watched[3] = {{wakeFd_, POLLIN, 0},
+                         {display ? ConnectionNumber(display) : -1, POLLIN, 0},
+                         {watchDisplay_ ? ConnectionNumber(watchDisplay_) : -1, POLLIN, 0}};
     bool pageWaiting = true;  // whatever the logic drew before the loop began
     for (;;) {
         glutMainLoopEvent();
+        // A window destroyed by another client is closed for good: the same way out.
+        if (windowLost_ && windowOpen_) onClose();
         // Any GLUT call without a window ends the process from inside freeglut, the logic cut
         // off wherever it stood: after a close nothing more is done here.
         if (!windowOpen_ || leaveWanted_.load()) break;
@@ -192,14 +225,20 @@ void WindowBackend::runEventLoop() {
         // Xlib may have read events off the connection already (while waiting for a reply):
         // the connection would not wake poll() for them. This also sends what was drawn.
         if (display && XPending(display) > 0) continue;
+        readWatchedEvents();
+        if (windowLost_) continue;
         // Without the X connection's descriptor, look at X every 10 ms as well.
-        if (::poll(watched, 2, display ? -1 : 10) < 0 && errno != EINTR) break;
+        if (::poll(watched, 3, display ? -1 : 10) < 0 && errno != EINTR) break;
         if (watched[0].revents & POLLIN) {
             std::uint64_t signals = 0;
             if (::read(wakeFd_, &signals, sizeof signals) > 0) pageWaiting = true;
         }
     }
     glutExit();
+    if (watchDisplay_ != nullptr) {
+        XCloseDisplay(watchDisplay_);
+        watchDisplay_ = nullptr;
+    }
     std::lock_guard guard(mutex_);
     loopEnded_ = true;
     changed_.notify_all();
@@ -261,6 +300,26 @@ void WindowBackend::onClose() {
     windowGone_ = true;
     changed_.notify_all();
     woken_.notify_all();
+}
+
+bool WindowBackend::onXError(unsigned long resource, int code) {
+    if (resource != windowId_) return false;
+    const int glx = glxErrorBase_ >= 0 ? code - glxErrorBase_ : -1;
+    // Each says that the window named is not (or no longer) a window or a drawable.
+    if (code != BadWindow && code != BadDrawable && glx != kGlxBadDrawable && glx != kGlxBadWindow &&
+        glx != kGlxBadCurrentWindow && glx != kGlxBadCurrentDrawable)
+        return false;
+    windowLost_ = true;
+    return true;
+}
+
+void WindowBackend::readWatchedEvents() {
+    if (watchDisplay_ == nullptr) return;
+    while (XPending(watchDisplay_) > 0) {
+        XEvent event;
+        XNextEvent(watchDisplay_, &event);
+        if (event.type == DestroyNotify && event.xdestroywindow.window == windowId_) windowLost_ = true;
+    }
 }
 
 bool WindowBackend::present(bool capture) {

@@ -20,6 +20,8 @@
 #include "platform/backend.h"
 #include "platform/window/page_renderer.h"
 
+struct _XDisplay;
+
 namespace mapedit {
 
 class OpenAlPlayer;
@@ -63,6 +65,9 @@ public:
     void onReshape(int width, int height);
     void onClose();
     void onKey();  // after the key has been queued
+    // Xlib's error handler reaches it the same way: true when the error only says that the
+    // window is no more (another client destroyed it), which then ends the program as a close.
+    bool onXError(unsigned long resource, int code);
 
 private:
     // Logic side: wakes the window thread when the page has changed since the last call, so
@@ -72,6 +77,8 @@ private:
     // Window side: takes the page if it changed and posts its redraw (true then); for a
     // capture draws, reads back and swaps at once.
     bool present(bool capture);
+    // Window side: reads what the watching connection has heard, noting the window's end.
+    void readWatchedEvents();
 
     PageRenderer renderer_;
     PageImage image_;
@@ -79,6 +86,13 @@ private:
     int windowWidth_ = kPageWidth, windowHeight_ = kPageHeight;
     std::thread::id windowThread_;
     bool windowOpen_ = true;  // window thread only; false once a close has destroyed it
+    // Window thread only: the window's X id; a second X connection that hears of its
+    // destruction, which freeglut's own drops; the window seen gone (destroyed by another
+    // client), not yet handled as a close; the first of GLX's error numbers.
+    unsigned long windowId_ = 0;
+    _XDisplay* watchDisplay_ = nullptr;
+    bool windowLost_ = false;
+    int glxErrorBase_ = -1;
     std::atomic<std::uint64_t> signalledVersion_{~std::uint64_t{0}};
     // Logic thread only: the last poll found no key, and the page's version then.
     bool pollFoundNoKey_ = false;

@@ -3,10 +3,13 @@
 #   run_window.sh keys       <probe> <close_window>   keys sent with xdotool arrive as the
 #                                                     program's keys; Esc ends it with status 0
 #   run_window.sh close      <probe> <close_window>   closing the window ends it with status 0
+#   run_window.sh destroy    <probe>                  so does another client destroying the
+#                                                     window (xdotool windowclose)
 #   run_window.sh close-during-tune <probe> <close_window>
-#                                                     closing the window while a foreground tune
-#                                                     of 32 s plays ends it with status 0 within
-#                                                     a few seconds
+#   run_window.sh destroy-during-tune <probe>
+#                                                     closing or destroying the window while a
+#                                                     foreground tune of 32 s plays ends it with
+#                                                     status 0 within a few seconds
 #   run_window.sh recording  <probe> <program_recording_check>
 #                                                     with OpenAL Soft writing a WAV file, the
 #                                                     tunes the probe plays and its quit leave a
@@ -15,8 +18,10 @@
 #                                                     status 1
 #   run_window.sh editor-keys  <mapedit> <make-test-image>
 #   run_window.sh editor-close <mapedit> <make-test-image> <close_window>
+#   run_window.sh editor-destroy <mapedit> <make-test-image>
 #                             the editor on a demo image shows it, and ends with status 0 on
-#                             Esc or when its window is closed, the image untouched
+#                             Esc, when its window is closed or when another client destroys
+#                             it, the image untouched
 #   run_window.sh editor-start-named  <mapedit> <make-test-image> <window_screen>
 #                             a test image without its signature named on the command line:
 #                             the title on text row 2 above the mismatch screen, and on Y
@@ -58,7 +63,7 @@ set -u
 mode=$1
 program=$2
 case $mode in
-  editor-keys | editor-close) title=mapedit; maker=$3; closer=${4:-} ;;
+  editor-keys | editor-close | editor-destroy) title=mapedit; maker=$3; closer=${4:-} ;;
   editor-*) title=mapedit; maker=$3; screen=$4; checker=${5:-} ;;
   recording) title="mapedit window probe"; checker=$3 ;;
   *) title="mapedit window probe"; closer=${3:-} ;;
@@ -133,6 +138,15 @@ place_window() {
     sleep 0.1
   done
   fail "the window did not move to 0,0"
+}
+
+# Ends the window the way the mode names: a close request as a window manager's close button
+# sends it, or another client destroying the window, as xdotool windowclose does.
+close_or_destroy() {
+  case $mode in
+    *destroy*) xdotool windowclose "$window" 2>>"$work/xdotool" || fail "could not destroy the window" ;;
+    *) "$closer" "$window" || fail "could not send the close request" ;;
+  esac
 }
 
 # Grabs the screen until the window, as $work/shot.ppm, passes all the checks given (each a
@@ -273,27 +287,27 @@ case $mode in
     want="0+H 0+P 0+K 0+M 0+I 0+Q 13 9 97 27 "
     [ "$got" = "$want" ] || fail "keys were \"$got\", expected \"$want\""
     ;;
-  close)
+  close | destroy)
     start
     find_window
     wait_for_line ready
-    "$closer" "$window" || fail "could not send the close request"
+    close_or_destroy
     wait_for_exit
-    [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
-    grep -qxF "quit through quitProgram" "$work/out" || fail "the close did not end the program through quitProgram"
+    [ "$status" -eq 0 ] || fail "exit status $status after the window's $mode"
+    grep -qxF "quit through quitProgram" "$work/out" || fail "the $mode did not end the program through quitProgram"
     expect_checks_ok text-screen graphics
     grep -q '^key ' "$work/out" && fail "a key arrived although none was sent"
     ;;
-  close-during-tune)
+  close-during-tune | destroy-during-tune)
     start long-tune
     find_window
     wait_for_line playing
     closed_at=$(date +%s.%N)
-    "$closer" "$window" || fail "could not send the close request"
+    close_or_destroy
     wait_for_exit
     took=$(awk -v a="$closed_at" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }')
-    [ "$status" -eq 0 ] || fail "exit status $status after the window was closed"
-    grep -qxF "quit through quitProgram" "$work/out" || fail "the close did not end the program through quitProgram"
+    [ "$status" -eq 0 ] || fail "exit status $status after the window's ${mode%-during-tune}"
+    grep -qxF "quit through quitProgram" "$work/out" || fail "the $mode did not end the program through quitProgram"
     # A third of the tune: far more than the quit takes, far less than waiting the tune out.
     awk -v t="$took" 'BEGIN { exit !(t < 10.7) }' || fail "ended $took s after the close, as if the tune was waited out"
     ;;
@@ -321,7 +335,7 @@ $(cat "$work/check")"
       [ -s "$work/out" ] && fail "DISPLAY $display: unexpected output"
     done
     ;;
-  editor-keys | editor-close)
+  editor-keys | editor-close | editor-destroy)
     "$maker" demo "$work/DEMO.NES" "$work/offset.dw" >/dev/null || fail "no demo image"
     cp "$work/DEMO.NES" "$work/original.nes"
     start "$work/DEMO.NES"
@@ -339,7 +353,7 @@ $(cat "$work/check")"
     if [ "$mode" = editor-keys ]; then
       xdotool key --window "$window" Escape 2>>"$work/xdotool"
     else
-      "$closer" "$window" || fail "could not send the close request"
+      close_or_destroy
     fi
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit status $status"
