@@ -149,7 +149,7 @@ void reloadCurrentMap() {
 
 void rebuildScreen() {
     selectScreenMode(ScreenMode::Graphics);
-    loadTileImages();
+    checkTileImages(loadTileImages());
     setPalette();
     reloadCurrentMap();
     drawMapKeyHelp();
