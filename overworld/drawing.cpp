@@ -15,7 +15,7 @@ inline constexpr int kSampleX = 568;
 inline constexpr int kSampleY = 228;
 
 void blitTerrain(int terrain, int px, int py) {
-    blitImage(px, py, state.tileImages.from(terrainElement(terrain)));
+    drawTilePicture(terrainElement(terrain), kTerrainPixels, px, py);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <mutex>
 #include <limits>
 #include <vector>
@@ -279,19 +280,24 @@ void deleteFiles(std::string_view name) {
     if (::unlink(path.c_str()) != 0) reportRuntimeError(errorFromErrno(errno));
 }
 
-void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements) {
-    if (!validName(fileName)) {
-        reportRuntimeError(RuntimeError::BadFileNameOrNumber);
-        return;
-    }
+std::optional<std::size_t> loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements) {
+    const std::string name(fileName);
+    auto fail = [&name](RuntimeError error, const std::string& what) {
+        reportRuntimeError(error, what);
+        return std::nullopt;
+    };
+    auto systemFailure = [&](const char* doing, int code) {
+        return fail(errorFromErrno(code), std::string("Could not ") + doing + " " + name + ": " + std::strerror(code) + ".");
+    };
+    if (!validName(fileName)) return fail(RuntimeError::BadFileNameOrNumber, "The file name \"" + name + "\" is not valid.");
     std::string path = resolveFileName(fileName);
     // Opened for reading only: a missing picture file must not be left behind empty. Without
     // waiting: a FIFO or device under the picture's name would otherwise hold the program
     // until something wrote to it; fstat below refuses it.
     int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descriptor < 0) {
-        reportRuntimeError(errno == ENOENT ? RuntimeError::FileNotFound : errorFromErrno(errno));
-        return;
+        if (errno == ENOENT) return fail(RuntimeError::FileNotFound, "The file " + name + " was not found.");
+        return systemFailure("open", errno);
     }
     struct Closer {
         int descriptor;
@@ -299,34 +305,18 @@ void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements
     } closer{descriptor};
 
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0) {
-        reportRuntimeError(errorFromErrno(errno));
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        reportRuntimeError(RuntimeError::BadFileMode);
-        return;
-    }
+    if (::fstat(descriptor, &info) != 0) return systemFailure("read", errno);
+    if (!S_ISREG(info.st_mode)) return fail(RuntimeError::BadFileMode, name + " is a folder or a device, not a file.");
     std::array<std::uint8_t, 7> header{};
     std::size_t got = 0;
-    if (!readFully(descriptor, 0, header, got)) {
-        reportRuntimeError(errorFromErrno(errno));
-        return;
-    }
+    if (!readFully(descriptor, 0, header, got)) return systemFailure("read", errno);
     std::size_t length = static_cast<std::size_t>(header[5] | header[6] << 8);
-    if (got < header.size() || header[0] != 0xFD) {
-        reportRuntimeError(RuntimeError::BadFileMode);
-        return;
-    }
+    if (got < header.size() || header[0] != 0xFD)
+        return fail(RuntimeError::BadFileMode, "The file " + name + " is damaged: its header is not valid.");
     std::vector<std::uint8_t> data(length);
-    if (!readFully(descriptor, static_cast<long long>(header.size()), data, got)) {
-        reportRuntimeError(errorFromErrno(errno));
-        return;
-    }
-    if (got < length) {
-        reportRuntimeError(RuntimeError::BadFileMode);
-        return;
-    }
+    if (!readFully(descriptor, static_cast<long long>(header.size()), data, got)) return systemFailure("read", errno);
+    if (got < length)
+        return fail(RuntimeError::BadFileMode, "The file " + name + " is damaged: it is shorter than its header says.");
     // Only what fits in the array is laid down; an odd last byte sets only the low half.
     std::size_t fits = std::min(length, 2 * elements.size());
     for (std::size_t k = 0; k < fits; ++k) {
@@ -335,6 +325,7 @@ void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements
                              : static_cast<std::uint16_t>((element & 0x00FF) | data[k] << 8);
         elements[k / 2] = static_cast<std::int16_t>(element);
     }
+    return fits;
 }
 
 }  // namespace mapedit

@@ -4,7 +4,9 @@
 // the end gives zero bytes and never grows the file; writing past the end extends the file
 // with zero bytes. A name that does not exist as written is looked up case-insensitively,
 // folder by folder, the way names behave on the system this editor came from.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,8 +26,10 @@ void closeAllFiles();
 void deleteFiles(std::string_view name);
 // A memory-image file: byte 0xFD, segment, offset and length words (little-endian), then
 // the data, laid into `elements` low byte first. Missing file: error 53; bad marker or fewer
-// data bytes than the length says: error 54. Nothing is written past the end of `elements`.
-void loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements);
+// data bytes than the length says: error 54; each report has a line above it that names the
+// file. Nothing is written past the end of `elements`. Gives the number of data bytes laid
+// into `elements`, or nothing when the file could not be loaded.
+std::optional<std::size_t> loadMemoryImage(std::string_view fileName, std::span<std::int16_t> elements);
 
 // Makes `to` a new file holding exactly the bytes of `from`: the new file is created
 // exclusively (an existing file is never overwritten), written in full and read back against

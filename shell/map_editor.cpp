@@ -137,7 +137,7 @@ void reloadCurrentMap() {
 
 void rebuildScreen() {
     selectScreenMode(ScreenMode::Graphics);
-    loadTileImages();
+    checkTileImages(loadTileImages());
     setPalette();
     reloadCurrentMap();
     drawMapKeyHelp();

@@ -25,7 +25,7 @@ constexpr int kPreviewY = 304;
 constexpr int kWarpFrameColour = 5;
 
 void drawPicture(int picture, int px, int py, BlitMode mode = BlitMode::Replace) {
-    blitImage(px, py, state.tileImages.from(pictureElement(picture)), mode);
+    drawTilePicture(pictureElement(picture), kPicturePixels, px, py, mode);
 }
 
 void drawTileAt(int picture, int px, int py) {

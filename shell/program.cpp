@@ -37,7 +37,7 @@ void startEditor() {
     openRomFile();
 
     selectScreenMode(ScreenMode::Graphics);
-    loadTileImages();
+    checkTileImages(loadTileImages());
     setPalette();
     loadSpecialTables();
     state.currentMap = 5;  // the throne room

@@ -1,5 +1,10 @@
 #include "shell/tiles.h"
 
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/screen.h"
 #include "shell/state.h"
@@ -7,8 +12,35 @@
 namespace mapedit {
 
 namespace {
+
 constexpr const char* kTilesFileName = "dw1tiles.dw";
+
+struct DrawnPicture {
+    int element, size;
+};
+
+// Pictures 0 to 17 are the tiles of the town, castle, shrine and cave maps and 18 the roof
+// pattern; then the overworld's 16 terrains.
+const std::vector<DrawnPicture>& drawnPictures() {
+    static const std::vector<DrawnPicture> pictures = [] {
+        std::vector<DrawnPicture> all;
+        for (int picture = 0; picture <= 18; ++picture) all.push_back({pictureElement(picture), kPicturePixels});
+        for (int terrain = 0; terrain <= 15; ++terrain) all.push_back({terrainElement(terrain), kTerrainPixels});
+        return all;
+    }();
+    return pictures;
 }
+
+// The size words, then four bit planes of whole bytes for each row.
+std::size_t pictureBytes(int size) { return static_cast<std::size_t>(4 + size * 4 * ((size + 7) / 8)); }
+
+bool pictureFits(std::span<const std::int16_t> picture, int size) {
+    return picture.size() * 2 >= pictureBytes(size) && picture[0] == size && picture[1] == size;
+}
+
+bool pictureFits(int element, int size) { return pictureFits(state.tileImages.from(element), size); }
+
+}  // namespace
 
 // Entries 1..10 as 6-bit levels; 0 and 11..15 keep the graphics screen's defaults, which the
 // pictures also use.
@@ -25,10 +57,38 @@ const std::array<PaletteLevels, 10> editorPalette = {{
     {63, 63, 63},
 }};
 
-void loadTileImages() {
+std::optional<std::size_t> loadTileImages() {
     // Element 0 is never part of a picture: the file's data always lands from element 1, and
     // the file service stops at the array's end whatever length the file claims.
-    loadMemoryImage(kTilesFileName, state.tileImages.from(1));
+    return loadMemoryImage(kTilesFileName, state.tileImages.from(1));
+}
+
+void checkTileImages(std::optional<std::size_t> loadedBytes) {
+    if (!loadedBytes) return;
+    int damaged = 0;
+    for (const DrawnPicture& picture : drawnPictures()) {
+        const std::size_t bytesNeeded = 2 * static_cast<std::size_t>(picture.element - 1) + pictureBytes(picture.size);
+        if (pictureFits(picture.element, picture.size) && bytesNeeded <= *loadedBytes) continue;
+        ++damaged;
+        // Without its size words the picture draws as a black cell from now on, the same
+        // whichever way it was damaged.
+        state.tileImages(picture.element) = 0;
+        state.tileImages(picture.element + 1) = 0;
+    }
+    if (damaged == 0) return;
+    reportRuntimeError(RuntimeError::IllegalFunctionCall,
+                       "The tile pictures in " + std::string(kTilesFileName) + " are damaged: " + std::to_string(damaged) +
+                           " of " + std::to_string(drawnPictures().size()) + " show as blank cells.");
+}
+
+void drawTilePicture(int element, int size, int px, int py, BlitMode mode) {
+    std::span<const std::int16_t> picture = state.tileImages.from(element);
+    if (pictureFits(picture, size)) {
+        blitImage(px, py, picture, mode);
+    } else if (mode == BlitMode::Replace) {
+        // What a cell shows when it holds no picture, as the black tile of caves does.
+        drawLine(px, py, px + size - 1, py + size - 1, 0, LineStyle::FilledBox);
+    }
 }
 
 void setPalette() {

@@ -1,6 +1,10 @@
 #pragma once
 // Tile pictures ("dw1tiles.dw") and the editor's palette entries 1..10.
 #include <array>
+#include <cstddef>
+#include <optional>
+
+#include "platform/screen.h"
 
 namespace mapedit {
 
@@ -9,8 +13,22 @@ extern const std::array<PaletteLevels, 10> editorPalette;  // entries 1..10
 
 inline constexpr int pictureElement(int picture) { return 67 * picture + 1; }
 inline constexpr int terrainElement(int terrain) { return 1300 + 10 * terrain; }
+inline constexpr int kPicturePixels = 16;  // a map cell's picture is this many pixels square
+inline constexpr int kTerrainPixels = 4;   // an overworld cell's
 
-void loadTileImages();
+// Lays the file's data into tileImages from element 1 on. Gives the number of data bytes
+// laid, or nothing when the file could not be loaded (that is reported, naming the file).
+std::optional<std::size_t> loadTileImages();
+// Start-up's check of what loadTileImages gave: every picture the editor draws must be as
+// big as its cell and lie within the file's data. The damaged ones are dropped (they draw as
+// black cells) and reported once for the whole file; after a failed load, which was reported
+// already, there is nothing to check.
+void checkTileImages(std::optional<std::size_t> loadedBytes);
 void setPalette();
+
+// Draws the picture of `size` pixels square that starts at `element` of tileImages, its top
+// left corner at (px, py). A picture of any other size is not drawn: the cell is cleared to
+// black instead (an OR-ed picture adds nothing), and nothing is reported.
+void drawTilePicture(int element, int size, int px, int py, BlitMode mode = BlitMode::Replace);
 
 }  // namespace mapedit

@@ -301,6 +301,69 @@ TEST_F(MapView, OverworldMarksAreSmallFramesWithoutLetters) {
     }
 }
 
+// A picture whose size words do not make it exactly its cell (a damaged picture file, or one
+// that was never loaded) shows as a black cell and is not reported: the one report of a
+// damaged file comes when it is loaded, not once per cell drawn.
+TEST_F(MapView, PicturesThatDoNotFillTheirCellExactlyDrawBlackWithoutAReport) {
+    for (int t = 0; t <= 15; ++t) storeTerrain(t);
+    struct Case {
+        const char* what;
+        int width, height;                // of the 16x16 pictures
+        int terrainWidth, terrainHeight;  // of the 4x4 one
+    };
+    const std::vector<Case> cases = {
+        {"more rows than the array holds", 16, 1000, 4, 1000},
+        {"one pixel too wide", 17, 16, 5, 4},
+        {"smaller than its cell", 8, 8, 2, 2},
+        {"never loaded", 0, 0, 0, 0},
+        {"negative height", 16, -1, 4, -1},
+    };
+    const Cell black{};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        storePlanar(pictureElement(5), syntheticPicture(5));
+        storePlanar(pictureElement(18), roofPicture());
+        storeTerrain(7);
+        state.tileImages(pictureElement(5)) = static_cast<std::int16_t>(c.width);
+        state.tileImages(pictureElement(5) + 1) = static_cast<std::int16_t>(c.height);
+        state.tileImages(pictureElement(18)) = static_cast<std::int16_t>(c.width);
+        state.tileImages(pictureElement(18) + 1) = static_cast<std::int16_t>(c.height);
+        state.tileImages(terrainElement(7)) = static_cast<std::int16_t>(c.terrainWidth);
+        state.tileImages(terrainElement(7) + 1) = static_cast<std::int16_t>(c.terrainHeight);
+        fillScreen(kBackdrop);
+
+        state.mapKind = Plain;
+        state.mapTiles(2, 3) = 5;
+        drawMapCell(2, 3);
+        EXPECT_EQ(cellAt(32, 48), black);
+        state.paintTile = 5;
+        drawMapCell(-1, -1);
+        EXPECT_EQ(cellAt(624, 304), black) << "the paint-tile preview";
+
+        // The roof pattern is OR-ed over the shaded tile: without it the shading shows alone.
+        state.mapKind = RoofedTown;
+        state.mapTiles(4, 4) = 6;
+        state.roofLayer(4, 4) = 8;
+        drawMapCell(4, 4);
+        const Cell tile = syntheticPicture(6);
+        Cell shaded{};
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i)
+                if ((i + j) % 2 == 0) shaded[static_cast<std::size_t>(16 * j + i)] = tile[static_cast<std::size_t>(16 * j + i)];
+        EXPECT_EQ(cellAt(64, 64), shaded) << "the roofed cell";
+
+        state.mapKind = Overworld;
+        state.mapTiles(100, 50) = 7;
+        state.specialMarks(100, 50) = 0;
+        drawMapCell(100, 50);
+        EXPECT_EQ(terrainAt(400, 200), Terrain{}) << "the overworld cell";
+        state.mapTiles(100, 51) = 8;
+        drawMapCell(100, 51);
+        EXPECT_EQ(terrainAt(400, 204), terrainPicture(8)) << "an undamaged terrain beside it";
+        EXPECT_EQ(countPixels(kBackdrop, 0, 0, 639, 479), 640 * 480 - 3 * 256 - 2 * 16) << "nothing beyond the cells";
+    }
+}
+
 TEST_F(MapView, DrawingASmallMapTouchesOnlyItsCellsAndTheSeparator) {
     state.mapKind = Plain;
     for (int y = 0; y <= 29; ++y)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,8 +12,11 @@
 #include "platform/headless/headless.h"
 #include "platform/inspect.h"
 #include "platform/screen.h"
+#include "shell/map_view.h"
+#include "shell/maps.h"
 #include "shell/program.h"
 #include "shell/state.h"
+#include "shell/tiles.h"
 #include "tests/support/screen_reading.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
@@ -165,6 +169,93 @@ TEST(StartUp, JoinsTheArgumentsIntoTheImagesName) {
     expectTablesOfTheTestImage();
     EXPECT_EQ(state.currentMap, 5);
     EXPECT_TRUE(runtimeErrorLog().empty());
+}
+
+// Our tile-picture file with three pictures damaged: picture 3 claims 1000 rows (more than
+// the whole array holds), picture 9 is one pixel too wide for its cell, and the data stops
+// four bytes short, inside the last row of terrain 15.
+void damageTilePictures(const WorkingFolder& folder) {
+    std::string bytes = folder.read("dw1tiles.dw");
+    auto setWord = [&bytes](std::size_t at, int value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+    };
+    // Element e of tileImages is loaded from data bytes 2(e - 1) and 2(e - 1) + 1, after
+    // the 7 header bytes.
+    auto elementAt = [](int element) { return static_cast<std::size_t>(7 + 2 * (element - 1)); };
+    setWord(elementAt(203), 1000);  // height of picture 3, which starts at element 202
+    setWord(elementAt(604), 17);    // width of picture 9
+    constexpr int kDataKept = 2 * 1459 - 4;  // terrain 15 ends with element 1459
+    setWord(5, kDataKept);
+    bytes.resize(elementAt(1) + kDataKept);
+    folder.write("dw1tiles.dw", bytes);
+}
+
+std::vector<std::uint8_t> cellPixels(int px, int py, int size) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = py; y < py + size; ++y)
+        for (int x = px; x < px + size; ++x) pixels.push_back(pixelAt(x, y));
+    return pixels;
+}
+
+// The cell of `tile` on a plain map at (2, 3) and of `terrain` on the overworld at (5, 6),
+// drawn over a backdrop no picture uses, so a cell left undrawn shows.
+std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>> drawnCells(int tile, int terrain) {
+    drawLine(0, 0, 639, 479, 13, LineStyle::FilledBox);
+    state.mapKind = Plain;
+    state.mapTiles(2, 3) = tile;
+    state.specialMarks(2, 3) = 0;
+    drawMapCell(2, 3);
+    state.mapKind = Overworld;
+    state.mapTiles(5, 6) = terrain;
+    state.specialMarks(5, 6) = 0;
+    drawMapCell(5, 6);
+    return {cellPixels(32, 48, 16), cellPixels(20, 24, 4)};
+}
+
+// A picture file with a good header but damaged pictures is reported once, naming the file;
+// after that every map draws without another report, a damaged picture as a black cell.
+TEST(StartUp, DamagedTilePicturesAreReportedOnceAndDrawnAsBlackCells) {
+    WorkingFolder folder;
+    addImage(folder, "GAME.NES", testimage::kDragonWarrior);
+    ASSERT_TRUE(testimage::writeFile(folder / "offset.dw", testimage::overworldRowLengths()));
+    damageTilePictures(folder);
+    HeadlessBackend& headless = freshProgram({"mapedit", "game"});
+    std::string detail, report;
+    headless.check([&] {
+        detail = trimmedRow(29);
+        report = trimmedRow(30);
+    }).key("Y");
+
+    startEditor();
+
+    EXPECT_EQ(detail, "The tile pictures in dw1tiles.dw are damaged: 3 of 35 show as blank cells.");
+    EXPECT_EQ(report, "Error 5: Illegal function call. Continue? (Y/N)");
+    EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{RuntimeError::IllegalFunctionCall});
+
+    for (int map : {5, 8, 12, 15, 1}) {
+        SCOPED_TRACE("map " + std::to_string(map));
+        loadMap(map);
+        for (state.paintTile = 0; state.paintTile < 16; ++state.paintTile) drawMapCell(-1, -1);
+    }
+    const std::vector<std::uint8_t> black16(256, 0), black4(16, 0);
+    for (auto [tile, terrain] : {std::pair{3, 15}, std::pair{9, 15}}) {
+        SCOPED_TRACE("tile " + std::to_string(tile));
+        auto [cell, terrainCell] = drawnCells(tile, terrain);
+        EXPECT_EQ(cell, black16);
+        EXPECT_EQ(terrainCell, black4);
+    }
+    EXPECT_EQ(runtimeErrorLog().size(), 1u) << "only the one report at start-up";
+
+    // The undamaged pictures draw as they do from the whole file.
+    const auto damagedFile = drawnCells(2, 14);
+    folder.addTilePictures();
+    loadTileImages();
+    const auto wholeFile = drawnCells(2, 14);
+    EXPECT_NE(wholeFile.first, black16);
+    EXPECT_NE(wholeFile.second, black4);
+    EXPECT_EQ(damagedFile, wholeFile);
+    EXPECT_EQ(runtimeErrorLog().size(), 1u);
 }
 
 TEST(ProgramMainDeathTest, EscInTheKeyLoopEndsTheProgramAtOnce) {

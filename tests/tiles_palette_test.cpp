@@ -9,11 +9,13 @@
 #include "shell/state.h"
 #include "shell/tiles.h"
 #include "tests/support/editor_reset.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/working_folder.h"
 
 namespace mapedit {
 namespace {
 
+using testsupport::trimmedRow;
 using testsupport::WorkingFolder;
 
 // A memory-image file: marker, segment, offset, length word, then `data`.
@@ -60,29 +62,41 @@ TEST_F(TilePictures, DataIsLaidLowByteFirstFromElementOne) {
     EXPECT_EQ(state.tileImages(4), 0) << "elements past the data keep their values";
 }
 
-TEST_F(TilePictures, FaultyFilesAreReportedAndLoadNothing) {
+// The line above the error report names the file, so the user knows which file to mend.
+TEST_F(TilePictures, FaultyFilesAreReportedNamingTheFileAndLoadNothing) {
     struct Case {
         const char* what;
         bool present;
         std::string bytes;
         int error;
+        const char* detail;
     };
+    const char* const kBadHeader = "The file dw1tiles.dw is damaged: its header is not valid.";
     const std::vector<Case> cases = {
-        {"missing file", false, "", 53},
-        {"empty file", true, "", 54},
-        {"wrong marker", true, memoryImage(0xFE, 4, std::string("\x10\x00\x10\x00", 4)), 54},
-        {"fewer data bytes than the length says", true, memoryImage(0xFD, 200, std::string(199, '\x05')), 54},
-        {"header cut short", true, std::string("\xFD\x00\x00\x00", 4), 54},
+        {"missing file", false, "", 53, "The file dw1tiles.dw was not found."},
+        {"empty file", true, "", 54, kBadHeader},
+        {"wrong marker", true, memoryImage(0xFE, 4, std::string("\x10\x00\x10\x00", 4)), 54, kBadHeader},
+        {"fewer data bytes than the length says", true, memoryImage(0xFD, 200, std::string(199, '\x05')), 54,
+         "The file dw1tiles.dw is damaged: it is shorter than its header says."},
+        {"header cut short", true, std::string("\xFD\x00\x00\x00", 4), 54, kBadHeader},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetEditor();
+        HeadlessBackend& headless = resetEditor();
+        selectScreenMode(ScreenMode::Graphics);  // as start-up loads the pictures
         std::filesystem::remove(folder / "dw1tiles.dw");
         if (c.present) folder.write("dw1tiles.dw", c.bytes);
+        std::string detail, report;
+        headless.check([&] {
+            detail = trimmedRow(29);
+            report = trimmedRow(30);
+        }).key("Y");
 
         loadTileImages();
 
         EXPECT_EQ(reportedErrors(), std::vector<int>{c.error});
+        EXPECT_EQ(detail, c.detail);
+        EXPECT_EQ(report.rfind("Error " + std::to_string(c.error) + ": ", 0), 0u) << report;
         for (int element : {1, 2, 100}) EXPECT_EQ(state.tileImages(element), 0);
     }
 }

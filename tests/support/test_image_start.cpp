@@ -43,7 +43,7 @@ HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool
         }
     }
     selectScreenMode(ScreenMode::Graphics);
-    loadTileImages();
+    checkTileImages(loadTileImages());
     setPalette();
     return headless;
 }
