@@ -586,6 +586,39 @@ TEST(Saving, AFileThatIsNoLongerAnImageOfTheReleaseIsReportedAndKeepsEveryByte) 
     }
 }
 
+// An image of neither release that the user chose to edit anyway is saved into as long as it
+// holds the bytes it was read with; an image of a known release put in its place is not.
+TEST(Saving, AnImageOfNeitherReleaseKeptAtTheQuestionIsSavedIntoUntilAnotherTakesItsPlace) {
+    WorkingFolder folder;
+    HeadlessBackend& headless = testsupport::startOnTestImage(folder, testimage::kDragonWarrior);
+    Bytes foreign = testimage::buildImage(testimage::kDragonWarrior);
+    foreign[testimage::kSignatureOffset + 3] ^= 0xFF;
+    put(folder, testsupport::kTestImageName, foreign);
+    headless.key("Y");  // "Continue?" under the bytes found
+    state.romFileNumber = availableFileNumber();
+    openBinaryFile(state.romFileName, state.romFileNumber);
+    checkRomSignature();
+    closeAllFiles();
+    ASSERT_TRUE(headless.scriptDone());
+
+    const std::size_t block = testimage::layout(testimage::kDragonWarrior).mapBlock;
+    state.mapBlock.set(0, static_cast<std::uint8_t>(foreign[block] ^ 0xFF));
+    saveMapBlock();
+    EXPECT_TRUE(reportedErrors().empty());
+    Bytes expected = foreign;
+    expected[block] ^= 0xFF;
+    EXPECT_EQ(testsupport::differences(fileBytes(folder, testsupport::kTestImageName), expected), "");
+
+    const Bytes dragonWarrior = testimage::buildImage(testimage::kDragonWarrior);
+    put(folder, testsupport::kTestImageName, dragonWarrior);
+    std::string detail;
+    headless.check([&] { detail = testsupport::trimEnd(screenRowText(29)); }).key("Y");
+    saveMapBlock();
+    EXPECT_EQ(reportedErrors(), std::vector<int>{54});
+    EXPECT_EQ(detail, "The image TEST.NES is no longer the image that was read: nothing was saved.");
+    EXPECT_EQ(testsupport::differences(fileBytes(folder, testsupport::kTestImageName), dragonWarrior), "");
+}
+
 // A write cut short by a file-size limit (a full disk behaves the same way) is reported, and
 // the bytes the write had already changed are put back.
 TEST(Saving, AWriteCutShortKeepsTheImagesOldBytes) {
