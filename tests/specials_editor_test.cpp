@@ -441,6 +441,7 @@ TEST_P(Contents, StepsThroughTheCodesAndEnterOrEscEndsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, Contents,
     ::testing::Values(ContentsCase{"UpFrom0WrapsTo23", 0, "Z", {U}, 23, "17-Tablet", kEnter, 23},
+                      ContentsCase{"DownFrom22Reaches23", 22, "Z", {D}, 23, "17-Tablet", kEnter, 23},
                       ContentsCase{"DownFrom23WrapsTo0", 23, "Z", {D}, 0, "0- Axe Ghost *", kEnter, 0},
                       ContentsCase{"DownFromImageCode30Is0", 30, "Z", {D}, 0, "0- Axe Ghost *", kEnter, 0},
                       ContentsCase{"UpFromImageCode30Is29", 30, "Z", {U}, 29, "1D-Tablet", kEnter, 29},
