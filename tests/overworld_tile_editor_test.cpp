@@ -209,6 +209,57 @@ TEST_F(TileEditor, WarpsLeaveTheOverworldAndComeBack) {
     EXPECT_TRUE(reportedErrors().empty());
 }
 
+// A damaged image can send a warp to any byte of the overworld; the browser's cursor stays on
+// the map, whether the map editor's W lands there or the browser's own. Link 0 joins
+// Tantegel Castle (map 4, 15, 29) and the overworld (44, 44); link 50 is made to lead from the
+// overworld's (45, 44) to the landing. Each showing of the overworld refuses the landing's
+// mark, which lies off the grid, with error 9.
+TEST_F(TileEditor, WarpLandingOffTheOverworldLeavesTheWorldCursorClamped) {
+    struct Case {
+        const char* what;
+        bool fromBrowser;
+        int landingX, landingY;
+        int clampedX, clampedY;
+    };
+    const Case cases[] = {
+        {"the map editor's W, both beyond", false, 200, 130, 119, 119},
+        {"the browser's W, both beyond", true, 130, 250, 119, 119},
+        {"the browser's W, x beyond", true, 255, 7, 119, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startOnBuiltImage(ti::kDragonWarrior);
+        if (c.fromBrowser) {
+            state.warpTable(DownEnd, 50, 0) = 1;
+            state.warpTable(DownEnd, 50, 1) = 45;
+            state.warpTable(DownEnd, 50, 2) = 44;
+            state.warpTable(UpEnd, 50, 0) = 1;
+            state.warpTable(UpEnd, 50, 1) = c.landingX;
+            state.warpTable(UpEnd, 50, 2) = c.landingY;
+        } else {
+            state.warpTable(DownEnd, 0, 1) = c.landingX;
+            state.warpTable(DownEnd, 0, 2) = c.landingY;
+        }
+        state.currentMap = 4;
+        expect([] {
+            state.cursorX = 15;
+            state.cursorY = 29;
+        });
+        keys({"W", "Y"});
+        if (c.fromBrowser) keys({kKeyRight, "W", "Y"});
+        expect([&] {
+            EXPECT_EQ(state.currentMap, 1);
+            EXPECT_EQ(state.mapKind, Overworld);
+            expectWorldCursor(c.clampedX, c.clampedY);
+            EXPECT_EQ(tunesPlayed(*headless, state.warpTune), c.fromBrowser ? 2 : 1);
+            EXPECT_EQ(reportedErrors(), std::vector<int>(c.fromBrowser ? 2 : 1, 9));
+        });
+        headless->key(kEsc);
+        runMapEditor();
+        EXPECT_EQ(imageOnDisk(), image);
+    }
+}
+
 TEST_F(TileEditor, BrowserIgnoresTheEditKeys) {
     keys({kKeyPageUp, "+", "+", " ", kTab, "S", kKeyRight});
     expect([] {
