@@ -657,5 +657,32 @@ INSTANTIATE_TEST_SUITE_P(
                  {4, 11, 8}, 5}),
     [](const auto& p) { return std::string(p.param.name); });
 
+// Chest 4 lies on the overworld at (58, 80): the map editor never shows the overworld itself,
+// so its browser takes over with its cursor on the chest, and Esc there brings the throne room.
+TEST_F(SpecialsEditor, TLeftOnAnOverworldObjectOpensTheBrowserOnIt) {
+    select(TreasureTool, 3, 0);
+    headless->key("T");
+    headless->key(kKeyDown);
+    headless->key(kEsc).key("N");
+    expect([] {
+        EXPECT_EQ(here(), (Place{1, 58, 80}));
+        EXPECT_EQ(state.mapKind, Overworld);
+        EXPECT_EQ(state.worldCursorX, 58);
+        EXPECT_EQ(state.worldCursorY, 80);
+        EXPECT_EQ(panelRow(9), "Just browsing...");
+        EXPECT_EQ(panelRow(14), "Cursor X,Y=58, 80");
+        EXPECT_TRUE(outlined(15, 4 * 58, 4 * 80, 4 * 58 + 3, 4 * 80 + 3)) << "the browser's cursor box";
+    });
+    headless->key(kEsc);
+    expect([] {
+        EXPECT_EQ(here(), (Place{5, 9, 9}));
+        EXPECT_EQ(trimmedRow(4, 62), "Pgup/dn: Change Map");
+    });
+    headless->key(kEsc);
+    mapEditorLoop();
+    EXPECT_TRUE(headless->scriptDone());
+    EXPECT_EQ(record(TreasureTool, 4), imagePlace(TreasureTool, 4));
+}
+
 }  // namespace
 }  // namespace mapedit
