@@ -260,6 +260,56 @@ TEST_F(TileEditor, WarpLandingOffTheOverworldLeavesTheWorldCursorClamped) {
     }
 }
 
+// The pixels of overworld cell (x, y) from `from` to `to` pixels into it, row by row.
+std::vector<int> cellPixels(int x, int y, int from = 0, int to = 3) {
+    std::vector<int> pixels;
+    for (int py = from; py <= to; ++py)
+        for (int px = from; px <= to; ++px) pixels.push_back(pixelAt(4 * x + px, 4 * y + py));
+    return pixels;
+}
+
+// Draw mode switched on in the map editor stays on in the browser: each move copies the
+// terrain of the cell left into the cell entered, in the grid and on the screen, never in the
+// image. The overworld's (23, 26) is sea, (24, 26) and (24, 27) are grass.
+TEST_F(TileEditor, BrowserEnteredWithDrawModeOnCopiesTheTerrainOfTheCellLeft) {
+    const int sea = 4, grass = 0;
+    ASSERT_EQ(ti::overworld()[26][23], sea);
+    ASSERT_EQ(ti::overworld()[26][24], grass);
+    ASSERT_EQ(ti::overworld()[27][24], grass);
+    state.currentMap = 4;  // 30 by 30, so the map editor's cursor can stand on (23, 26)
+    expect([] {
+        state.cursorX = 23;
+        state.cursorY = 26;
+    });
+    keys({kTab, "P", "1", kEnter});
+    expect([] {
+        expectBrowsing();
+        expectWorldCursor(23, 26);
+        EXPECT_NE(state.drawMode, 0);
+    });
+    headless->key(kKeyRight);
+    expect([] {
+        expectWorldCursor(24, 26);
+        // Inside the cursor's box, the cell entered shows sea at once.
+        EXPECT_EQ(cellPixels(24, 26, 1, 2), cellPixels(23, 26, 1, 2));
+    });
+    headless->key(kKeyDown);
+    expect([&] {
+        expectWorldCursor(24, 27);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const bool painted = x == 24 && (y == 26 || y == 27);
+                ASSERT_EQ(state.mapTiles(x, y), painted ? sea : ti::overworld()[std::size_t(y)][std::size_t(x)])
+                    << x << "," << y;
+            }
+        EXPECT_EQ(cellPixels(24, 26), cellPixels(23, 26));
+        EXPECT_NE(cellPixels(24, 26), cellPixels(25, 26)) << "grass and sea look different";
+    });
+    headless->key(kEsc);
+    runMapEditor();
+    EXPECT_EQ(imageOnDisk(), image);
+}
+
 TEST_F(TileEditor, BrowserIgnoresTheEditKeys) {
     keys({kKeyPageUp, "+", "+", " ", kTab, "S", kKeyRight});
     expect([] {
