@@ -318,8 +318,8 @@ TEST_F(TileEditor, BrowserIgnoresTheEditKeys) {
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 120; ++x)
                 ASSERT_EQ(state.mapTiles(x, y), ti::overworld()[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) << x << "," << y;
-        // "Draw with:" follows the terrain under the cursor.
-        EXPECT_EQ(state.paintTile, state.mapTiles(1, 0));
+        // "Draw with:" follows the terrain under the cursor, (1, 0) of the image's overworld.
+        EXPECT_EQ(state.paintTile, static_cast<int>(ti::overworld()[0][1]));
     });
     headless->key(kEsc);
     runMapEditor();
