@@ -123,6 +123,36 @@ TEST_F(MapEditor, PaintTileOnCavesKeepsToTheHalfOfTheTileUnderTheCursor) {
     run();
 }
 
+// Tile 7 is the last of the lower half: stepping onto it brings an upper-half paint tile down
+// and leaves a lower-half one where it is, on a shrine as on a cave.
+TEST_F(MapEditor, TileSevenUnderTheCursorKeepsThePaintTileInTheLowerHalf) {
+    struct Case {
+        const char* what;
+        int map, tileLeft, paintTile, paintTileAfter;
+    };
+    const Case cases[] = {
+        {"shrine, upper-half paint tile", 12, 9, 11, 3},
+        {"cave, upper-half paint tile", 15, 15, 15, 7},
+        {"cave, lower-half paint tile", 15, 2, 3, 3},
+    };
+    for (const Case& c : cases) {
+        goToPage(c.map);
+        expect([&c] {
+            state.cursorX = 0;
+            state.cursorY = 0;
+            state.mapTiles(0, 0) = c.tileLeft;
+            state.mapTiles(1, 0) = 7;
+            state.paintTile = c.paintTile;
+        });
+        headless->key(kKeyRight);
+        expect([&c] {
+            EXPECT_EQ(state.cursorX, 1) << c.what;
+            EXPECT_EQ(state.paintTile, c.paintTileAfter) << c.what;
+        });
+    }
+    run();
+}
+
 TEST_F(MapEditor, HalfRuleAppliesAfterAMapChangeOnlyOnShrinesAndCaves) {
     const int cave = 15;
     Cell upper = cellInHalf(cave, true);

@@ -203,6 +203,13 @@ TEST_F(Marks, LaterWritesWinOnASharedCell) {
     }
 }
 
+// Chest 31 is the last of the table; on a cell of its own no warp end hides its mark.
+TEST_F(Marks, LastChestAloneOnItsCellIsMarked) {
+    place({Chest, 30, 15, 7, 8});
+    buildFor(15);
+    EXPECT_EQ(markedCells(), (std::vector<Cell>{{7, 8, TreasureMark}}));
+}
+
 TEST_F(Marks, RecordsOfZerosMarkTheNullMapsCorner) {
     // An image that ends before its tables reads them as zeros: every chest and every warp end
     // then lies at (0, 0) of map 0, and up end 0 is written last.

@@ -262,32 +262,40 @@ TEST_F(OverworldProperties, NoKeySequenceReadsOrWritesOutsideTheBlock) {
     });
 }
 
-// The first row a file cannot give bytes of its own inside the block: past the file's end,
-// a budget of 0, or the row that takes the total over 2320.
-int firstRowAtFault(const std::vector<int>& file) {
-    int total = 0;
-    for (int r = 0; r < 120; ++r) {
-        const int budget = r < static_cast<int>(file.size()) ? file[static_cast<std::size_t>(r)] : 0;
-        total += budget;
-        if (budget == 0 || total > kOverworldBlockSize) return r;
-    }
-    return -1;
-}
+// A row-length file the editors must refuse, and the first row it cannot give bytes of its own
+// inside the block, built into the file rather than worked out from it.
+struct RefusedFile {
+    std::vector<int> bytes;
+    int faultyRow;
+};
 
-std::vector<int> refusedFile(std::mt19937& rng) {
-    std::vector<int> file;
+RefusedFile refusedFile(std::mt19937& rng) {
+    RefusedFile f;
     switch (pick(rng, 0, 2)) {
-    case 0:  // short
-        for (int n = pick(rng, 1, 119); n > 0; --n) file.push_back(pick(rng, 1, 30));
+    case 0:  // short: budgets of at most 19 stay inside the block, so the first row missing is at fault
+        f.faultyRow = pick(rng, 1, 119);
+        for (int n = 0; n < f.faultyRow; ++n) f.bytes.push_back(pick(rng, 1, 19));
         break;
     case 1:  // a row with no bytes
-        for (int r = 0; r < 120; ++r) file.push_back(pick(rng, 1, 19));
-        file[static_cast<std::size_t>(pick(rng, 0, 119))] = 0;
+        for (int r = 0; r < 120; ++r) f.bytes.push_back(pick(rng, 1, 19));
+        f.faultyRow = pick(rng, 0, 119);
+        f.bytes[static_cast<std::size_t>(f.faultyRow)] = 0;
         break;
-    default:  // more bytes than the block
-        for (int r = 0; r < 120; ++r) file.push_back(pick(rng, 15, 40));
+    default: {  // the rows before the faulty one fill the block's 2320 bytes to the last; it takes more
+        f.faultyRow = pick(rng, 10, 119);
+        const int share = 2320 / f.faultyRow;
+        f.bytes.assign(static_cast<std::size_t>(f.faultyRow), share);
+        f.bytes[0] += 2320 - share * f.faultyRow;
+        // Bytes moved between neighbours keep the total; every budget stays a byte of 1 or more.
+        for (std::size_t r = 1; r + 1 < f.bytes.size(); r += 2) {
+            const int moved = pick(rng, 0, std::min(share - 1, 255 - share));
+            f.bytes[r] += moved;
+            f.bytes[r + 1] -= moved;
+        }
+        for (int r = f.faultyRow; r < 120; ++r) f.bytes.push_back(pick(rng, 1, 40));
     }
-    return file;
+    }
+    return f;
 }
 
 TEST_F(OverworldProperties, RefusedRowLengthFilesNeverOpenTheOverworld) {
@@ -295,9 +303,9 @@ TEST_F(OverworldProperties, RefusedRowLengthFilesNeverOpenTheOverworld) {
         for (unsigned seed = 1; seed <= 16; ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
             std::mt19937 rng(seed);
-            const std::vector<int> file = refusedFile(rng);
-            const int faultyRow = firstRowAtFault(file);
-            ASSERT_GE(faultyRow, 0);
+            const RefusedFile refused = refusedFile(rng);
+            const std::vector<int>& file = refused.bytes;
+            const int faultyRow = refused.faultyRow;
             headless = &startOnTestImage(folder, ti::kDragonWarrior);
             image = ti::buildImage(ti::kDragonWarrior);
             writeRowLengthFile(folder, file);

@@ -488,6 +488,39 @@ INSTANTIATE_TEST_SUITE_P(Answers, LeavingTheRunEditor,
                                            LeaveCase{"UnchangedYesDragonWarrior", ti::kDragonWarrior, false, "Y", 0x4F}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// The run editor hands back to the map it was opened from, with the map editor's cursor
+// where it stood.
+TEST_F(RunEditor, LeavingComesBackToTheMapOIsPressedOn) {
+    struct Case {
+        int map;
+        const char* name;
+        int x, y;
+    };
+    const Case cases[] = {{7, "Village of Kol", 20, 15}, {21, "Passage to Rimuldar", 4, 27}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startOnBuiltImage(ti::kDragonWarrior);
+        state.currentMap = c.map;
+        expect([&] {
+            state.cursorX = c.x;
+            state.cursorY = c.y;
+        });
+        headless->key("O");
+        expect([] { EXPECT_TRUE(panelRowShows(6, "+- Change Length")) << "in the run editor"; });
+        leaveWith("N");
+        expect([&] {
+            EXPECT_EQ(state.currentMap, c.map);
+            EXPECT_NE(state.mapKind, Overworld);
+            EXPECT_EQ(state.cursorX, c.x);
+            EXPECT_EQ(state.cursorY, c.y);
+            EXPECT_TRUE(panelRowShows(1, c.name));
+            EXPECT_TRUE(panelRowShows(4, "Pgup/dn: Change Map")) << "the map editor's key help";
+        });
+        runMapEditor();
+        EXPECT_EQ(imageOnDisk(), image);
+    }
+}
+
 class SavingTheBlock : public RunEditor, public ::testing::WithParamInterface<int> {};
 
 // S writes the 2320 bytes at the release's place and nothing else; later edits stay in memory.

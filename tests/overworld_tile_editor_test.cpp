@@ -209,6 +209,107 @@ TEST_F(TileEditor, WarpsLeaveTheOverworldAndComeBack) {
     EXPECT_TRUE(reportedErrors().empty());
 }
 
+// A damaged image can send a warp to any byte of the overworld; the browser's cursor stays on
+// the map, whether the map editor's W lands there or the browser's own. Link 0 joins
+// Tantegel Castle (map 4, 15, 29) and the overworld (44, 44); link 50 is made to lead from the
+// overworld's (45, 44) to the landing. Each showing of the overworld refuses the landing's
+// mark, which lies off the grid, with error 9.
+TEST_F(TileEditor, WarpLandingOffTheOverworldLeavesTheWorldCursorClamped) {
+    struct Case {
+        const char* what;
+        bool fromBrowser;
+        int landingX, landingY;
+        int clampedX, clampedY;
+    };
+    const Case cases[] = {
+        {"the map editor's W, both beyond", false, 200, 130, 119, 119},
+        {"the browser's W, both beyond", true, 130, 250, 119, 119},
+        {"the browser's W, x beyond", true, 255, 7, 119, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startOnBuiltImage(ti::kDragonWarrior);
+        if (c.fromBrowser) {
+            state.warpTable(DownEnd, 50, 0) = 1;
+            state.warpTable(DownEnd, 50, 1) = 45;
+            state.warpTable(DownEnd, 50, 2) = 44;
+            state.warpTable(UpEnd, 50, 0) = 1;
+            state.warpTable(UpEnd, 50, 1) = c.landingX;
+            state.warpTable(UpEnd, 50, 2) = c.landingY;
+        } else {
+            state.warpTable(DownEnd, 0, 1) = c.landingX;
+            state.warpTable(DownEnd, 0, 2) = c.landingY;
+        }
+        state.currentMap = 4;
+        expect([] {
+            state.cursorX = 15;
+            state.cursorY = 29;
+        });
+        keys({"W", "Y"});
+        if (c.fromBrowser) keys({kKeyRight, "W", "Y"});
+        expect([&] {
+            EXPECT_EQ(state.currentMap, 1);
+            EXPECT_EQ(state.mapKind, Overworld);
+            expectWorldCursor(c.clampedX, c.clampedY);
+            EXPECT_EQ(tunesPlayed(*headless, state.warpTune), c.fromBrowser ? 2 : 1);
+            EXPECT_EQ(reportedErrors(), std::vector<int>(c.fromBrowser ? 2 : 1, 9));
+        });
+        headless->key(kEsc);
+        runMapEditor();
+        EXPECT_EQ(imageOnDisk(), image);
+    }
+}
+
+// The pixels of overworld cell (x, y) from `from` to `to` pixels into it, row by row.
+std::vector<int> cellPixels(int x, int y, int from = 0, int to = 3) {
+    std::vector<int> pixels;
+    for (int py = from; py <= to; ++py)
+        for (int px = from; px <= to; ++px) pixels.push_back(pixelAt(4 * x + px, 4 * y + py));
+    return pixels;
+}
+
+// Draw mode switched on in the map editor stays on in the browser: each move copies the
+// terrain of the cell left into the cell entered, in the grid and on the screen, never in the
+// image. The overworld's (23, 26) is sea, (24, 26) and (24, 27) are grass.
+TEST_F(TileEditor, BrowserEnteredWithDrawModeOnCopiesTheTerrainOfTheCellLeft) {
+    const int sea = 4, grass = 0;
+    ASSERT_EQ(ti::overworld()[26][23], sea);
+    ASSERT_EQ(ti::overworld()[26][24], grass);
+    ASSERT_EQ(ti::overworld()[27][24], grass);
+    state.currentMap = 4;  // 30 by 30, so the map editor's cursor can stand on (23, 26)
+    expect([] {
+        state.cursorX = 23;
+        state.cursorY = 26;
+    });
+    keys({kTab, "P", "1", kEnter});
+    expect([] {
+        expectBrowsing();
+        expectWorldCursor(23, 26);
+        EXPECT_NE(state.drawMode, 0);
+    });
+    headless->key(kKeyRight);
+    expect([] {
+        expectWorldCursor(24, 26);
+        // Inside the cursor's box, the cell entered shows sea at once.
+        EXPECT_EQ(cellPixels(24, 26, 1, 2), cellPixels(23, 26, 1, 2));
+    });
+    headless->key(kKeyDown);
+    expect([&] {
+        expectWorldCursor(24, 27);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const bool painted = x == 24 && (y == 26 || y == 27);
+                ASSERT_EQ(state.mapTiles(x, y), painted ? sea : ti::overworld()[std::size_t(y)][std::size_t(x)])
+                    << x << "," << y;
+            }
+        EXPECT_EQ(cellPixels(24, 26), cellPixels(23, 26));
+        EXPECT_NE(cellPixels(24, 26), cellPixels(25, 26)) << "grass and sea look different";
+    });
+    headless->key(kEsc);
+    runMapEditor();
+    EXPECT_EQ(imageOnDisk(), image);
+}
+
 TEST_F(TileEditor, BrowserIgnoresTheEditKeys) {
     keys({kKeyPageUp, "+", "+", " ", kTab, "S", kKeyRight});
     expect([] {
@@ -217,8 +318,8 @@ TEST_F(TileEditor, BrowserIgnoresTheEditKeys) {
         for (int y = 0; y < 120; ++y)
             for (int x = 0; x < 120; ++x)
                 ASSERT_EQ(state.mapTiles(x, y), ti::overworld()[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) << x << "," << y;
-        // "Draw with:" follows the terrain under the cursor.
-        EXPECT_EQ(state.paintTile, state.mapTiles(1, 0));
+        // "Draw with:" follows the terrain under the cursor, (1, 0) of the image's overworld.
+        EXPECT_EQ(state.paintTile, static_cast<int>(ti::overworld()[0][1]));
     });
     headless->key(kEsc);
     runMapEditor();

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -137,6 +142,14 @@ TEST_F(FilesTest, FailuresAreReportedAndHaveNoEffect) {
          RuntimeError::BadRecordNumber},
         {"write past what a file can hold",
          [](FilesTest& t) { writeStringAt(t.open("data.bin"), 0x7FFFFFFFFFFFFFFF, "no"); }, RuntimeError::BadRecordNumber},
+        // Every write to this device fails as a full disk does.
+        {"write on a full device",
+         [](FilesTest&) {
+             const int number = availableFileNumber();
+             openBinaryFile("/dev/full", number);
+             writeStringAt(number, 1, "no");
+         },
+         RuntimeError::DiskFull},
         {"no number left",
          [](FilesTest& t) {
              for (int number = 1; number <= 255; ++number) openBinaryFile(t.folder / "data.bin", number);
@@ -158,6 +171,68 @@ TEST_F(FilesTest, FailuresAreReportedAndHaveNoEffect) {
     EXPECT_EQ(folder.read("data.bin"), "data");
     EXPECT_FALSE(folder.exists("x"));
     EXPECT_TRUE(std::filesystem::is_directory(folder / "folder"));
+}
+
+constexpr int kNoNamespaces = 99;
+
+bool writeSystemFile(const char* path, const std::string& text) {
+    const int descriptor = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(descriptor);
+    return written;
+}
+
+// For a child process: a user and mount namespace of its own, where a file system of `size`
+// bytes is mounted on `folder`; it goes with the child. False where the system allows no such
+// namespace.
+bool mountSmallFileSystem(const std::string& folder, long size) {
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (!writeSystemFile("/proc/self/setgroups", "deny") ||
+        !writeSystemFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !writeSystemFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        return false;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(size)).c_str()) == 0;
+}
+
+// A disk with room for one page: the file fills it but for 96 bytes, and a write of 200
+// bytes from the file's 10 last bytes gets part way (it changes those 10 bytes) before the
+// disk is full. The write is reported as a full disk and the file keeps every old byte.
+TEST_F(FilesTest, AWriteThatFillsTheDiskIsReportedAsDiskFullAndTakenBack) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    std::filesystem::create_directory(folder / "disk");
+    std::string old(static_cast<std::size_t>(page - 96), ' ');
+    for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('A' + i % 26);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (!mountSmallFileSystem(folder / "disk", page)) std::_Exit(kNoNamespaces);
+        folder.write("disk/image.bin", old);
+        if (folder.read("disk/image.bin") != old) std::_Exit(4);
+        headless->key("Y");
+        const int number = availableFileNumber();
+        openBinaryFile(folder / "disk/image.bin", number);
+        writeStringAt(number, static_cast<long>(old.size()) - 9, std::string(200, 'z'));
+        closeAllFiles();
+        const bool diskFull = runtimeErrorLog() == std::vector<RuntimeError>{RuntimeError::DiskFull};
+        const bool kept = folder.read("disk/image.bin") == old;
+        if (!diskFull)
+            for (RuntimeError e : runtimeErrorLog()) std::fprintf(stderr, "reported error %d\n", static_cast<int>(e));
+        std::fflush(stderr);
+        std::_Exit(!diskFull ? 2 : !kept ? 3 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespaces) GTEST_SKIP() << "no user and mount namespace to make a small disk in";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "the old file did not fit on the small disk";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "not reported as error 61 alone";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the file lost some of its old bytes";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(FilesTest, DeleteTakesTheNameLiterally) {

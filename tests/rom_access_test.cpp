@@ -78,12 +78,6 @@ int rowReading(const std::string& text) {
     return 0;
 }
 
-bool onScreen(const std::string& text) {
-    for (int row = 1; row <= screenRows(); ++row)
-        if (screenRowText(row).find(text) != std::string::npos) return true;
-    return false;
-}
-
 TEST(OpenRomFile, TakesTheCommandLineUpperCasedWithOneNesExtension) {
     const struct { const char* commandLine; const char* name; } cases[] = {
         {"dragonw1", "DRAGONW1.NES"},

@@ -441,6 +441,7 @@ TEST_P(Contents, StepsThroughTheCodesAndEnterOrEscEndsIt) {
 INSTANTIATE_TEST_SUITE_P(
     Keys, Contents,
     ::testing::Values(ContentsCase{"UpFrom0WrapsTo23", 0, "Z", {U}, 23, "17-Tablet", kEnter, 23},
+                      ContentsCase{"DownFrom22Reaches23", 22, "Z", {D}, 23, "17-Tablet", kEnter, 23},
                       ContentsCase{"DownFrom23WrapsTo0", 23, "Z", {D}, 0, "0- Axe Ghost *", kEnter, 0},
                       ContentsCase{"DownFromImageCode30Is0", 30, "Z", {D}, 0, "0- Axe Ghost *", kEnter, 0},
                       ContentsCase{"UpFromImageCode30Is29", 30, "Z", {U}, 29, "1D-Tablet", kEnter, 29},
@@ -655,6 +656,33 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"CursorClampedIntoTheThroneRoom", Place{4, 25, 25}, {D, D, D, D, D, kKeyPageUp}, {5, 9, 9},
                  {4, 11, 8}, 5}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// Chest 4 lies on the overworld at (58, 80): the map editor never shows the overworld itself,
+// so its browser takes over with its cursor on the chest, and Esc there brings the throne room.
+TEST_F(SpecialsEditor, TLeftOnAnOverworldObjectOpensTheBrowserOnIt) {
+    select(TreasureTool, 3, 0);
+    headless->key("T");
+    headless->key(kKeyDown);
+    headless->key(kEsc).key("N");
+    expect([] {
+        EXPECT_EQ(here(), (Place{1, 58, 80}));
+        EXPECT_EQ(state.mapKind, Overworld);
+        EXPECT_EQ(state.worldCursorX, 58);
+        EXPECT_EQ(state.worldCursorY, 80);
+        EXPECT_EQ(panelRow(9), "Just browsing...");
+        EXPECT_EQ(panelRow(14), "Cursor X,Y=58, 80");
+        EXPECT_TRUE(outlined(15, 4 * 58, 4 * 80, 4 * 58 + 3, 4 * 80 + 3)) << "the browser's cursor box";
+    });
+    headless->key(kEsc);
+    expect([] {
+        EXPECT_EQ(here(), (Place{5, 9, 9}));
+        EXPECT_EQ(trimmedRow(4, 62), "Pgup/dn: Change Map");
+    });
+    headless->key(kEsc);
+    mapEditorLoop();
+    EXPECT_TRUE(headless->scriptDone());
+    EXPECT_EQ(record(TreasureTool, 4), imagePlace(TreasureTool, 4));
+}
 
 }  // namespace
 }  // namespace mapedit

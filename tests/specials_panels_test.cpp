@@ -63,6 +63,12 @@ TEST_F(SpecialsPanels, KeyHelpOfEachToolWithTheScreenFontsArrows) {
     for (int tool : {TreasureTool, StairsDownTool, StairsUpTool}) {
         SCOPED_TRACE("tool " + std::to_string(tool));
         clearScreen();
+        // A longer help left on every row by an earlier screen: the texts' trailing blanks
+        // must cover it.
+        for (int row = 3; row <= 11; ++row) {
+            positionCursor(row, 62);
+            printText(std::string(19, 'X'));
+        }
         state.specialTool = tool;
         drawSpecialsKeyHelp();
         for (const auto& [row, text] : common) EXPECT_EQ(shownText(row), text) << "row " << row;
