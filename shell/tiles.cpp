@@ -40,6 +40,25 @@ bool pictureFits(std::span<const std::int16_t> picture, int size) {
 
 bool pictureFits(int element, int size) { return pictureFits(state.tileImages.from(element), size); }
 
+// Every picture the editor draws must be as big as its cell and lie within the file's data.
+// The damaged ones are dropped (they draw as black cells) and reported once for the whole file.
+void checkTileImages(std::size_t loadedBytes) {
+    int damaged = 0;
+    for (const DrawnPicture& picture : drawnPictures()) {
+        const std::size_t bytesNeeded = 2 * static_cast<std::size_t>(picture.element - 1) + pictureBytes(picture.size);
+        if (pictureFits(picture.element, picture.size) && bytesNeeded <= loadedBytes) continue;
+        ++damaged;
+        // Without its size words the picture draws as a black cell from now on, the same
+        // whichever way it was damaged.
+        state.tileImages(picture.element) = 0;
+        state.tileImages(picture.element + 1) = 0;
+    }
+    if (damaged == 0) return;
+    reportRuntimeError(RuntimeError::IllegalFunctionCall,
+                       "The tile pictures in " + std::string(kTilesFileName) + " are damaged: " + std::to_string(damaged) +
+                           " of " + std::to_string(drawnPictures().size()) + " show as blank cells.");
+}
+
 }  // namespace
 
 // Entries 1..10 as 6-bit levels; 0 and 11..15 keep the graphics screen's defaults, which the
@@ -63,22 +82,9 @@ std::optional<std::size_t> loadTileImages() {
     return loadMemoryImage(kTilesFileName, state.tileImages.from(1));
 }
 
-void checkTileImages(std::optional<std::size_t> loadedBytes) {
-    if (!loadedBytes) return;
-    int damaged = 0;
-    for (const DrawnPicture& picture : drawnPictures()) {
-        const std::size_t bytesNeeded = 2 * static_cast<std::size_t>(picture.element - 1) + pictureBytes(picture.size);
-        if (pictureFits(picture.element, picture.size) && bytesNeeded <= *loadedBytes) continue;
-        ++damaged;
-        // Without its size words the picture draws as a black cell from now on, the same
-        // whichever way it was damaged.
-        state.tileImages(picture.element) = 0;
-        state.tileImages(picture.element + 1) = 0;
-    }
-    if (damaged == 0) return;
-    reportRuntimeError(RuntimeError::IllegalFunctionCall,
-                       "The tile pictures in " + std::string(kTilesFileName) + " are damaged: " + std::to_string(damaged) +
-                           " of " + std::to_string(drawnPictures().size()) + " show as blank cells.");
+void loadCheckedTileImages() {
+    // A file that could not be loaded at all was reported already, and left the array as it was.
+    if (const std::optional<std::size_t> loadedBytes = loadTileImages()) checkTileImages(*loadedBytes);
 }
 
 void drawTilePicture(int element, int size, int px, int py, BlitMode mode) {

@@ -43,7 +43,7 @@ HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool
         }
     }
     selectScreenMode(ScreenMode::Graphics);
-    checkTileImages(loadTileImages());
+    loadCheckedTileImages();
     setPalette();
     return headless;
 }
