@@ -21,8 +21,9 @@ inline constexpr int kTerrainPixels = 4;   // an overworld cell's
 std::optional<std::size_t> loadTileImages();
 // Every load of the pictures the editor draws with (start-up, D, coming back from the
 // emulator): loadTileImages, then a check that each picture is as big as its cell and lies
-// within the file's data; a damaged file is reported once, naming it, and its damaged
-// pictures draw as black cells.
+// within the file's data. A damaged file is reported once, naming it; a picture it holds
+// damaged, or stops inside, draws as a black cell, and one it does not reach keeps what the
+// array held.
 void loadCheckedTileImages();
 void setPalette();
 
