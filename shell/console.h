@@ -22,7 +22,8 @@ bool askSaveFirst();
 std::string nextEditorKey();
 
 // Steps a cursor or a selection within 0..last, going round at both ends: below 0 to last,
-// above last to 0, so a value already beyond last goes to 0 whichever way it steps.
+// above last to 0. A value already outside 0..last is stepped first and then brought in the
+// same way, so from last + 1 a step down lands on last; from further above, on 0.
 void stepWrapped(int& value, int step, int last);
 
 // Prints `text` from (row, column), cut or padded with blanks to end at lastColumn: a shorter

@@ -137,7 +137,7 @@ void reloadCurrentMap() {
 
 void rebuildScreen() {
     selectScreenMode(ScreenMode::Graphics);
-    checkTileImages(loadTileImages());
+    loadCheckedTileImages();
     setPalette();
     reloadCurrentMap();
     drawMapKeyHelp();

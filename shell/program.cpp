@@ -37,7 +37,7 @@ void startEditor() {
     openRomFile();
 
     selectScreenMode(ScreenMode::Graphics);
-    checkTileImages(loadTileImages());
+    loadCheckedTileImages();
     setPalette();
     loadSpecialTables();
     state.currentMap = 5;  // the throne room

@@ -40,6 +40,30 @@ bool pictureFits(std::span<const std::int16_t> picture, int size) {
 
 bool pictureFits(int element, int size) { return pictureFits(state.tileImages.from(element), size); }
 
+// Every picture the editor draws must be as big as its cell and lie wholly within the file's
+// data. A picture the file does not reach at all keeps what the array held: nothing at
+// start-up, the picture of an earlier load on a reload. One the file stops inside would be
+// drawn from its own start and the array's older bytes; it loses the low byte of its width
+// (which the file did give), and so draws as a black cell, as a picture of the wrong size does.
+void checkTileImages(std::size_t loadedBytes) {
+    int damaged = 0, blank = 0;
+    for (const DrawnPicture& picture : drawnPictures()) {
+        const std::size_t first = 2 * static_cast<std::size_t>(picture.element - 1);  // data byte of its width
+        const std::size_t end = first + pictureBytes(picture.size);
+        if (end <= loadedBytes && pictureFits(picture.element, picture.size)) continue;
+        ++damaged;
+        if (first < loadedBytes && loadedBytes < end) {
+            std::int16_t& width = state.tileImages(picture.element);
+            width = static_cast<std::int16_t>(width & 0xFF00);
+        }
+        if (!pictureFits(picture.element, picture.size)) ++blank;
+    }
+    if (damaged == 0) return;
+    reportRuntimeError(RuntimeError::IllegalFunctionCall,
+                       "The tile pictures in " + std::string(kTilesFileName) + " are damaged: " + std::to_string(blank) +
+                           " of " + std::to_string(drawnPictures().size()) + " show as blank cells.");
+}
+
 }  // namespace
 
 // Entries 1..10 as 6-bit levels; 0 and 11..15 keep the graphics screen's defaults, which the
@@ -63,22 +87,9 @@ std::optional<std::size_t> loadTileImages() {
     return loadMemoryImage(kTilesFileName, state.tileImages.from(1));
 }
 
-void checkTileImages(std::optional<std::size_t> loadedBytes) {
-    if (!loadedBytes) return;
-    int damaged = 0;
-    for (const DrawnPicture& picture : drawnPictures()) {
-        const std::size_t bytesNeeded = 2 * static_cast<std::size_t>(picture.element - 1) + pictureBytes(picture.size);
-        if (pictureFits(picture.element, picture.size) && bytesNeeded <= *loadedBytes) continue;
-        ++damaged;
-        // Without its size words the picture draws as a black cell from now on, the same
-        // whichever way it was damaged.
-        state.tileImages(picture.element) = 0;
-        state.tileImages(picture.element + 1) = 0;
-    }
-    if (damaged == 0) return;
-    reportRuntimeError(RuntimeError::IllegalFunctionCall,
-                       "The tile pictures in " + std::string(kTilesFileName) + " are damaged: " + std::to_string(damaged) +
-                           " of " + std::to_string(drawnPictures().size()) + " show as blank cells.");
+void loadCheckedTileImages() {
+    // A file that could not be loaded at all was reported already, and left the array as it was.
+    if (const std::optional<std::size_t> loadedBytes = loadTileImages()) checkTileImages(*loadedBytes);
 }
 
 void drawTilePicture(int element, int size, int px, int py, BlitMode mode) {

@@ -19,11 +19,12 @@ inline constexpr int kTerrainPixels = 4;   // an overworld cell's
 // Lays the file's data into tileImages from element 1 on. Gives the number of data bytes
 // laid, or nothing when the file could not be loaded (that is reported, naming the file).
 std::optional<std::size_t> loadTileImages();
-// Start-up's check of what loadTileImages gave: every picture the editor draws must be as
-// big as its cell and lie within the file's data. The damaged ones are dropped (they draw as
-// black cells) and reported once for the whole file; after a failed load, which was reported
-// already, there is nothing to check.
-void checkTileImages(std::optional<std::size_t> loadedBytes);
+// Every load of the pictures the editor draws with (start-up, D, coming back from the
+// emulator): loadTileImages, then a check that each picture is as big as its cell and lies
+// within the file's data. A damaged file is reported once, naming it; a picture it holds
+// damaged, or stops inside, draws as a black cell, and one it does not reach keeps what the
+// array held.
+void loadCheckedTileImages();
 void setPalette();
 
 // Draws the picture of `size` pixels square that starts at `element` of tileImages, its top

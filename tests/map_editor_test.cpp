@@ -451,6 +451,30 @@ TEST_F(MapEditor, LoadingAnotherImageReadsItsTablesBeforeShowingTheMap) {
     run();
 }
 
+// The signature of an image of neither release, kept with Y at the question, is what its saves
+// are checked against; L to an image of a known release leaves it behind, so that image's
+// saves land.
+TEST_F(MapEditor, AfterAnImageOfNeitherReleaseLoadingAKnownOneSavesIntoIt) {
+    ti::Bytes foreign = original;
+    foreign[ti::kSignatureOffset + 3] ^= 0xFF;
+    ASSERT_TRUE(ti::writeFile(folder / "FOREIGN.NES", foreign));
+    ASSERT_TRUE(ti::writeFile(folder / "OTHER.NES", original));
+    headless->key("L").type("FOREIGN").key(kEnter).key("Y");  // "Continue?" under the bytes found
+    headless->key("L").type("OTHER").key(kEnter);
+    const int painted = (ti::mapTiles(5)[0] + 1) % 16;
+    for (int i = 0; i < painted; ++i) headless->key("+");
+    keys({" ", "S"});
+    // Runs at the next key wanted, inside the report that a refused save would bring.
+    expect([] { EXPECT_TRUE(runtimeErrorLog().empty()) << "the save was refused"; });
+    run();
+
+    ti::Bytes expected = original;
+    std::uint8_t& byte = expected[cellOffset(5, 0, 0)];
+    byte = static_cast<std::uint8_t>((byte & 0x0F) | (painted << 4));  // x = 0 is the high nibble
+    EXPECT_EQ(testsupport::differences(*ti::readFile(folder / "OTHER.NES"), expected), "");
+    EXPECT_EQ(testsupport::differences(*ti::readFile(folder / "FOREIGN.NES"), foreign), "");
+}
+
 // A stand-in for the emulator on PATH: it records its arguments and a copy of the image it
 // was given, as the image was when it started.
 class Emulator : public MapEditor {

@@ -377,10 +377,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, OverworldMusic,
 // --- Edit mode, behind the run editor's E ----------------------------------------------------
 
 // Row r holds terrain r % 16 in eight canonical bytes and owns one spare byte (budget 9),
-// except rows 10 and 20, which own no spare byte (budget 8).
+// except rows 10, 20 and the last, 119, which own no spare byte (budget 8).
 OverworldFixture editFixture() {
     std::vector<FixtureRow> rows;
-    for (int r = 0; r < 120; ++r) rows.push_back({plainRow(r % 16), r == 10 || r == 20 ? 0 : 1});
+    for (int r = 0; r < 120; ++r) rows.push_back({plainRow(r % 16), r == 10 || r == 20 || r == 119 ? 0 : 1});
     return layRows(rows);
 }
 
@@ -512,6 +512,7 @@ TEST_F(EditMode, SaveIsRefusedOnTheFirstRowOverItsBudget) {
         {"every row within its budget", {5}, 4, 5, -1},
         {"one row one run over", {5, 10}, 7, 30, 10},
         {"two rows over stop at the lower-numbered", {20, 10}, 3, 40, 10},
+        {"the last row over", {119}, 6, 50, 119},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

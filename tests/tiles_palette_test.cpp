@@ -1,9 +1,12 @@
 // Loading the tile pictures into tileImages and setting the editor's palette entries.
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/headless/headless.h"
 #include "platform/page.h"
 #include "platform/screen.h"
 #include "shell/state.h"
@@ -114,6 +117,100 @@ TEST_F(TilePictures, LengthBeyondTheArrayLoadsWhatFitsAndNoMore) {
     EXPECT_EQ(state.tileImages(1), (1 << 8) | 0);
     const int last = 2938;  // data byte of the low half of element 1470
     EXPECT_EQ(static_cast<std::uint16_t>(state.tileImages(1470)), ((last + 1) % 251) << 8 | last % 251);
+}
+
+// Where each picture the editor draws starts in tileImages, and its size: the 19 map-cell
+// pictures, then the 16 overworld terrains.
+std::vector<std::pair<int, int>> everyPicture() {
+    std::vector<std::pair<int, int>> all;
+    for (int n = 0; n <= 18; ++n) all.emplace_back(67 * n + 1, 16);
+    for (int t = 0; t <= 15; ++t) all.emplace_back(1300 + 10 * t, 4);
+    return all;
+}
+
+// The pixels a cell shows for the picture at `element`, drawn over a backdrop no picture
+// uses, so a picture left undrawn shows.
+std::vector<std::uint8_t> drawnPicture(int element, int size) {
+    drawLine(0, 0, 15, 15, 13, LineStyle::FilledBox);
+    drawTilePicture(element, size, 0, 0);
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) pixels.push_back(pixelAt(x, y));
+    return pixels;
+}
+
+// A picture file whose data stops early is damaged: it is reported once, and a picture it
+// stops inside draws as a black cell. The elements it does not reach keep their values, so
+// on a reload (D, the return from the emulator) the pictures loaded before stay.
+TEST_F(TilePictures, AFileCutShortKeepsWhatItDoesNotReachAndBlanksThePictureItStopsIn) {
+    folder.addTilePictures();
+    const std::string whole = folder.read("dw1tiles.dw");
+    selectScreenMode(ScreenMode::Graphics);
+    loadCheckedTileImages();
+    ASSERT_TRUE(reportedErrors().empty());
+    const std::vector<std::uint8_t> black16(256, 0), black4(16, 0);
+    std::vector<std::vector<std::uint8_t>> wholeDrawn;
+    for (auto [element, size] : everyPicture()) {
+        wholeDrawn.push_back(drawnPicture(element, size));
+        ASSERT_NE(wholeDrawn.back(), size == 16 ? black16 : black4) << "our picture at " << element << " is all black";
+    }
+
+    constexpr int kPicture11 = 2 * 737;  // the data byte of picture 11's width, which lands in element 738
+    struct Case {
+        const char* what;
+        bool reload;              // the whole file was loaded before
+        int kept;                 // data bytes the file holds
+        const char* detail;       // nothing: no report
+        std::vector<int> blanks;  // those of everyPicture() that draw as black cells: 34 is terrain 15
+    };
+    std::vector<int> fromPicture11;  // pictures 11 to 18 and every terrain
+    for (int i = 11; i < 35; ++i) fromPicture11.push_back(i);
+    const std::vector<Case> cases = {
+        {"data ending at the last picture's last byte", false, 2918, nullptr, {}},
+        {"one byte short of it", false, 2917, "1 of 35", {34}},
+        {"cut inside picture 11", false, kPicture11 + 10, "24 of 35", fromPicture11},
+        {"cut inside picture 11, on a reload", true, kPicture11 + 10, "1 of 35", {11}},
+        {"cut after the low byte of picture 11's width, on a reload", true, kPicture11 + 1, "1 of 35", {11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessBackend& headless = resetEditor();
+        selectScreenMode(ScreenMode::Graphics);
+        if (c.reload) {
+            folder.write("dw1tiles.dw", whole);
+            loadCheckedTileImages();
+        }
+        const std::vector<std::int16_t> before(state.tileImages.from(0).begin(), state.tileImages.from(0).end());
+        std::string cut = whole.substr(0, 7 + static_cast<std::size_t>(c.kept));
+        cut[5] = static_cast<char>(c.kept & 0xFF);
+        cut[6] = static_cast<char>(c.kept >> 8);
+        folder.write("dw1tiles.dw", cut);
+        std::string detail;
+        if (c.detail) headless.check([&] { detail = trimmedRow(29); }).key("Y");
+
+        loadCheckedTileImages();
+
+        if (c.detail) {
+            EXPECT_EQ(reportedErrors(), std::vector<int>{5});
+            EXPECT_EQ(detail, "The tile pictures in dw1tiles.dw are damaged: " + std::string(c.detail) + " show as blank cells.");
+        } else {
+            EXPECT_TRUE(reportedErrors().empty());
+        }
+        // Data byte k lands in element 1 + k / 2.
+        int changed = 0;
+        for (int e = 1 + (c.kept + 1) / 2; e <= 1470; ++e) changed += state.tileImages(e) != before[static_cast<std::size_t>(e)];
+        EXPECT_EQ(changed, 0) << "elements past the data";
+        EXPECT_EQ(state.tileImages(0), before[0]);
+
+        for (int i = 0; i < 35; ++i) {
+            SCOPED_TRACE("picture " + std::to_string(i));
+            auto [element, size] = everyPicture()[static_cast<std::size_t>(i)];
+            const std::vector<std::uint8_t>& black = size == 16 ? black16 : black4;
+            const bool blank = std::find(c.blanks.begin(), c.blanks.end(), i) != c.blanks.end();
+            EXPECT_TRUE(drawnPicture(element, size) == (blank ? black : wholeDrawn[static_cast<std::size_t>(i)]))
+                << (blank ? "not a black cell" : "not as drawn from the whole file");
+        }
+    }
 }
 
 TEST(EditorPalette, EntriesOneToTenTakeTheEditorColoursTheRestKeepTheirDefaults) {

@@ -54,7 +54,7 @@ HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool
     remember(ImageBlock::DownEnds, at.downEnds, 3 * ti::kWarpCount);
     remember(ImageBlock::UpEnds, at.upEnds, 3 * ti::kWarpCount);
     selectScreenMode(ScreenMode::Graphics);
-    checkTileImages(loadTileImages());
+    loadCheckedTileImages();
     setPalette();
     return headless;
 }
