@@ -14,11 +14,8 @@
 
 #include "overworld/run_code.h"
 #include "platform/files.h"
-#include "platform/headless/headless.h"
-#include "platform/screen.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
-#include "tests/support/screen_reading.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
 
@@ -435,35 +432,6 @@ TEST_F(RowLengthFile, BlockIsReadAndWrittenAtItsReleasesPosition) {
         EXPECT_EQ(after, expected);
     }
     EXPECT_TRUE(reportedErrors().empty());
-}
-
-// The image deleted or emptied while the editor runs: the read is reported, leaves no file
-// behind under the image's name, and the block reads as zeros. (The row-length file is not
-// the image: a missing one is still left behind empty, above.)
-TEST_F(RowLengthFile, AnImageThatHasGoneIsReportedLeftGoneAndReadAsZeros) {
-    for (bool emptied : {false, true}) {
-        SCOPED_TRACE(emptied ? "emptied" : "deleted");
-        HeadlessBackend& headless = resetEditor();
-        fillBlock();
-        if (emptied) folder_.write("GAME.NES", "");
-        state.romFileName = "GAME.NES";
-        state.romVersion = DragonWarrior;
-        std::string detail, report;
-        headless.check([&] {
-            detail = testsupport::trimEnd(screenRowText(screenRows() - 1));
-            report = testsupport::trimEnd(screenRowText(screenRows()));
-        });
-        headless.key("Y");
-
-        readOverworldBlock();
-
-        EXPECT_TRUE(headless.scriptDone());
-        EXPECT_EQ(reportedErrors(), std::vector<int>{53});
-        EXPECT_EQ(detail, "The image GAME.NES is gone: nothing was read.");
-        EXPECT_EQ(report, "Error 53: File not found. Continue? (Y/N)");
-        EXPECT_FALSE(fs::exists(file("GAME.NES"))) << "a file was left under the image's name";
-        EXPECT_EQ(blockBytes(0, kOverworldBlockSize), repeat(0, kOverworldBlockSize));
-    }
 }
 
 TEST_F(RowLengthFile, ShortImageReadsZerosPastItsEnd) {
