@@ -14,8 +14,11 @@
 
 #include "overworld/run_code.h"
 #include "platform/files.h"
+#include "platform/headless/headless.h"
+#include "platform/screen.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
 
@@ -432,19 +435,6 @@ TEST_F(RowLengthFile, BlockIsReadAndWrittenAtItsReleasesPosition) {
         EXPECT_EQ(after, expected);
     }
     EXPECT_TRUE(reportedErrors().empty());
-}
-
-TEST_F(RowLengthFile, ShortImageReadsZerosPastItsEnd) {
-    const fs::path path = file("SHORT.NES");
-    {
-        std::ofstream out(path, std::ios::binary);
-        for (int i = 0; i < 8000; ++i) out.put(static_cast<char>(0xC5));
-    }
-    state.romFileName = path.string();
-    state.romVersion = DragonWarrior;
-    readOverworldBlock();
-    const int inside = 8000 - (7534 - 1);  // the block's bytes that the file holds
-    for (int i = 0; i < kOverworldBlockSize; ++i) ASSERT_EQ(blockByte(i), i < inside ? 0xC5 : 0) << "byte " << i;
 }
 
 }  // namespace

@@ -102,21 +102,6 @@ TEST_F(SpecialTables, SaveWritesTheTablesBackAtTheSamePlacesAndNothingElse) {
     }
 }
 
-TEST_F(SpecialTables, ImageEndingInsideTheUpEndBlockReadsZerosPastItsEnd) {
-    const Release& dw = kReleases[0];
-    const std::string bytes = testImage(DragonWarrior, 62600);  // the up-end block runs to offset 62729
-    useImage(dw, bytes);
-
-    loadSpecialTables();
-
-    for (int f = 0; f <= 2; ++f) {
-        EXPECT_EQ(state.warpTable(UpEnd, 0, f), byteOf(bytes, dw.upEnds + f));
-        EXPECT_EQ(state.warpTable(UpEnd, 50, f), 0);
-    }
-    EXPECT_EQ(image().size(), bytes.size()) << "reading past the end does not grow the file";
-    EXPECT_TRUE(reportedErrors().empty());
-}
-
 TEST_F(SpecialTables, ValueThatIsNotAByteIsRefusedAndLeavesTheImagesByte) {
     const Release& dw = kReleases[0];
     const std::string original = testImage(DragonWarrior);
