@@ -271,20 +271,23 @@ TEST(ImageChanges, ASaveIntoAnImageChangedSinceItWasReadWritesNothingUntilTheIma
                     expectOnDisk(folder, expected);
                 }
 
-                // Read again, as L does, the image as it now is takes the edit.
+                // Read again, as L does, the image as it now is takes the edit, and a second
+                // edit after it: what was written is what the editor now knows is there.
                 if (!c.readable) continue;
-                SCOPED_TRACE("read again");
                 clearRuntimeErrorLog();
                 Bytes expected = onDisk(folder).value_or(Bytes{});
                 readImageAsLDoes();
                 b.read();
-                b.edit();
-                for (const std::string& key : b.keys) headless.key(key);
-                b.save();
-                EXPECT_TRUE(headless.scriptDone());
-                EXPECT_TRUE(reportedErrors().empty());
-                b.edited(expected, state.romVersion);
-                expectOnDisk(folder, expected);
+                for (const char* save : {"read again, first save", "read again, second save"}) {
+                    SCOPED_TRACE(save);
+                    b.edit();
+                    for (const std::string& key : b.keys) headless.key(key);
+                    b.save();
+                    EXPECT_TRUE(headless.scriptDone());
+                    EXPECT_TRUE(reportedErrors().empty());
+                    b.edited(expected, state.romVersion);
+                    expectOnDisk(folder, expected);
+                }
             }
         }
     }
