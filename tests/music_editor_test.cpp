@@ -1,7 +1,6 @@
 // The music editor: stepping the song value with its wraps, the panel rows, the one byte it
 // writes on Enter at each release's position, Esc writing nothing, and the map editor's M key.
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -224,7 +223,6 @@ TEST_P(MusicExit, LeavesThePanelBoxBlankAndEverythingElseAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, MusicExit, ::testing::Values(kEnter, kEsc),
                          [](const auto& p) { return std::string(p.param == "\r" ? "Enter" : "Esc"); });
-
 
 // --- The map editor's M key ------------------------------------------------------------------
 

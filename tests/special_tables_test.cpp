@@ -5,14 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
-#include "platform/screen.h"
 #include "shell/state.h"
 #include "specials/tables.h"
 #include "tests/support/editor_reset.h"
-#include "tests/support/screen_reading.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/working_folder.h"
 #include "tools/test_image.h"
 
 namespace mapedit {
