@@ -139,14 +139,13 @@ void expectInChild(bool boundByModes, const std::function<void()>& scenario) {
 
 // Answers whatever the editor waits for, as the screen shows it, and notes each question and
 // each error report in `seen`:
-//   "asked for a name"                   File Name: (types the next of `names`, then "game")
+//   "asked for a name"                   File Name: (types "game")
 //   "asked for an existing image"        Enter EXISTING DW file: (the next of `sources`, then "GAME")
 //   "asked to create NEW.NES (nothing)"  the not-found question, with what stood under the name
 //                                        on disk while it was asked; answered `answer`
 //   "Error 70: <the line above it>"      an error report, answered Y
 // Any other wait gets Esc. A run that asks on and on is ended with what it showed.
 struct User {
-    std::vector<std::string> names;
     std::vector<std::string> sources;
     std::string answer = "n";
     std::function<void()> atQuestion;  // in place of the answer
@@ -157,7 +156,7 @@ struct User {
     }
 
 private:
-    std::size_t nextName = 0, nextSource = 0;
+    std::size_t nextSource = 0;
     int waits = 0;
 
     void respond(HeadlessBackend& headless) {
@@ -165,6 +164,9 @@ private:
             std::fprintf(stderr, "the editor asked on and on; seen:\n");
             for (const std::string& s : seen) std::fprintf(stderr, "  %s\n", s.c_str());
             std::fprintf(stderr, "screen:\n%s", screenDump().c_str());
+            std::fprintf(stderr, "in the folder:\n");
+            for (const fs::directory_entry& entry : fs::directory_iterator("."))
+                std::fprintf(stderr, "  %s: %s\n", entry.path().filename().c_str(), onDisk(entry.path().string()).c_str());
             std::_Exit(2);
         }
         const std::string bottom = trimmedRow(screenRows());
@@ -176,7 +178,7 @@ private:
         const std::string row = trimmedRow(cursorRow());
         if (row.rfind("File Name:", 0) == 0) {
             seen.push_back("asked for a name");
-            headless.type(nextName < names.size() ? names[nextName++] : "game").key(kEnter);
+            headless.type("game").key(kEnter);
             return;
         }
         if (row.rfind("Enter EXISTING DW file:", 0) == 0) {
