@@ -5,9 +5,13 @@
 #   run_window.sh close      <probe> <close_window>   closing the window ends it with status 0
 #   run_window.sh destroy    <probe>                  so does another client destroying the
 #                                                     window (xdotool windowclose)
+#   run_window.sh kill       <probe>                  and another client killing the program's
+#                                                     X connection (xkill -id, XKillClient)
 #   run_window.sh close-during-tune <probe> <close_window>
 #   run_window.sh destroy-during-tune <probe>
-#                                                     closing or destroying the window while a
+#   run_window.sh kill-during-tune <probe>
+#                                                     closing or destroying the window, or
+#                                                     killing the connection, while a
 #                                                     foreground tune of 32 s plays ends it with
 #                                                     status 0 within a few seconds
 #   run_window.sh recording  <probe> <program_recording_check>
@@ -19,9 +23,12 @@
 #   run_window.sh editor-keys  <mapedit> <make-test-image>
 #   run_window.sh editor-close <mapedit> <make-test-image> <close_window>
 #   run_window.sh editor-destroy <mapedit> <make-test-image>
+#   run_window.sh editor-kill <mapedit> <make-test-image>
+#   run_window.sh editor-server-ends <mapedit> <make-test-image>
 #                             the editor on a demo image shows it, and ends with status 0 on
-#                             Esc, when its window is closed or when another client destroys
-#                             it, the image untouched
+#                             Esc, when its window is closed, when another client destroys
+#                             it or kills its X connection, or when the X server ends; the
+#                             image untouched
 #   run_window.sh editor-start-named  <mapedit> <make-test-image> <window_screen>
 #                             a test image without its signature named on the command line:
 #                             the title on text row 2 above the mismatch screen, and on Y
@@ -63,7 +70,7 @@ set -u
 mode=$1
 program=$2
 case $mode in
-  editor-keys | editor-close | editor-destroy) title=mapedit; maker=$3; closer=${4:-} ;;
+  editor-keys | editor-close | editor-destroy | editor-kill | editor-server-ends) title=mapedit; maker=$3; closer=${4:-} ;;
   editor-*) title=mapedit; maker=$3; screen=$4; checker=${5:-} ;;
   recording) title="mapedit window probe"; checker=$3 ;;
   *) title="mapedit window probe"; closer=${3:-} ;;
@@ -141,10 +148,14 @@ place_window() {
 }
 
 # Ends the window the way the mode names: a close request as a window manager's close button
-# sends it, or another client destroying the window, as xdotool windowclose does.
+# sends it, another client destroying the window, as xdotool windowclose does, or killing the
+# program's X connection, as a window manager's kill does (XKillClient); or the X server ends
+# (xvfb_test.sh names it).
 close_or_destroy() {
   case $mode in
     *destroy*) xdotool windowclose "$window" 2>>"$work/xdotool" || fail "could not destroy the window" ;;
+    *kill*) xkill -id "$window" >>"$work/xdotool" 2>&1 || fail "could not kill the connection" ;;
+    *server-ends*) kill "$XVFB_PID" || fail "could not end the X server" ;;
     *) "$closer" "$window" || fail "could not send the close request" ;;
   esac
 }
@@ -287,7 +298,7 @@ case $mode in
     want="0+H 0+P 0+K 0+M 0+I 0+Q 13 9 97 27 "
     [ "$got" = "$want" ] || fail "keys were \"$got\", expected \"$want\""
     ;;
-  close | destroy)
+  close | destroy | kill)
     start
     find_window
     wait_for_line ready
@@ -298,7 +309,7 @@ case $mode in
     expect_checks_ok text-screen graphics
     grep -q '^key ' "$work/out" && fail "a key arrived although none was sent"
     ;;
-  close-during-tune | destroy-during-tune)
+  close-during-tune | destroy-during-tune | kill-during-tune)
     start long-tune
     find_window
     wait_for_line playing
@@ -335,7 +346,7 @@ $(cat "$work/check")"
       [ -s "$work/out" ] && fail "DISPLAY $display: unexpected output"
     done
     ;;
-  editor-keys | editor-close | editor-destroy)
+  editor-keys | editor-close | editor-destroy | editor-kill | editor-server-ends)
     "$maker" demo "$work/DEMO.NES" "$work/offset.dw" >/dev/null || fail "no demo image"
     cp "$work/DEMO.NES" "$work/original.nes"
     start "$work/DEMO.NES"
