@@ -19,7 +19,8 @@ inline constexpr int kRowCount = 120;
 // The file's length, and its first 120 bytes in `budgets` (zero bytes past its end).
 long readRowLengthFile(std::string& budgets) {
     const int fileNumber = availableFileNumber();
-    openBinaryFile(kRowLengthFileName, fileNumber);
+    // A name that cannot be opened (a folder, say) has been reported; it describes no rows.
+    if (!openBinaryFile(kRowLengthFileName, fileNumber)) return 0;
     const long length = fileLength(fileNumber);
     if (length == 0) {
         closeAllFiles();
@@ -78,28 +79,12 @@ std::string loadCheckedRowTable() {
     return fault;
 }
 
-// The release is tested once per known value, so an image of neither release moves no bytes.
-void readOverworldBlock() {
-    const int fileNumber = availableFileNumber();
-    if (!openImageForRead(fileNumber)) {
-        std::fill(state.overworldData.bytes().begin(), state.overworldData.bytes().end(), std::uint8_t{0});
-        return;
-    }
-    if (state.romVersion == DragonQuest)
-        readBytesAt(fileNumber, kOverworldBlockPosition[DragonQuest], state.overworldData.bytes());
-    if (state.romVersion == DragonWarrior)
-        readBytesAt(fileNumber, kOverworldBlockPosition[DragonWarrior], state.overworldData.bytes());
-    closeAllFiles();
+bool readOverworldBlock() {
+    return readImageBlocks({{ImageBlock::Overworld, kOverworldBlockPosition[releaseColumn()], state.overworldData.bytes()}});
 }
 
-void writeOverworldBlock() {
-    const int fileNumber = availableFileNumber();
-    if (!openImageForSave(fileNumber)) return;
-    if (state.romVersion == DragonQuest)
-        writeBytesAt(fileNumber, kOverworldBlockPosition[DragonQuest], state.overworldData.bytes());
-    if (state.romVersion == DragonWarrior)
-        writeBytesAt(fileNumber, kOverworldBlockPosition[DragonWarrior], state.overworldData.bytes());
-    closeAllFiles();
+bool writeOverworldBlock() {
+    return writeImageBlocks({{ImageBlock::Overworld, kOverworldBlockPosition[releaseColumn()], state.overworldData.bytes()}});
 }
 
 int countRowMasses(int y) {

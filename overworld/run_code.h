@@ -13,8 +13,10 @@ bool loadRowTable();
 // and all rows inside the block's 2320 bytes. "" when the table is loaded; otherwise the one
 // message to show (the missing file's, or the first row at fault), the table left as it was.
 std::string loadCheckedRowTable();
-void readOverworldBlock();
-void writeOverworldBlock();
+// False after one report when the image could not be read; overworldData keeps what it held.
+bool readOverworldBlock();
+// False when nothing was saved (the report has been shown).
+bool writeOverworldBlock();
 
 int countRowMasses(int y);
 void decodeOverworldRow(int row);

@@ -197,7 +197,7 @@ void editOverworldRuns() {
     state.overworldRowStart(-1) = 0;
     state.overworldRowStart(0) = 0;
     if (!loadRowTableOrShowRefusal(RefusalWait::AnyKey)) return;
-    readOverworldBlock();
+    if (!readOverworldBlock()) return;
     drawOverworldRows(0, kLastRow);
     state.runCursorRow = 0;
     state.runCursorColumn = 0;

@@ -42,6 +42,7 @@ std::string_view runtimeErrorMessage(RuntimeError error) {
         case RuntimeError::FileAlreadyOpen: return "File already open";
         case RuntimeError::DeviceIoError: return "Device I/O error";
         case RuntimeError::DiskFull: return "Disk full";
+        case RuntimeError::InputPastEndOfFile: return "Input past end of file";
         case RuntimeError::BadRecordNumber: return "Bad record number";
         case RuntimeError::TooManyFiles: return "Too many files";
         case RuntimeError::PermissionDenied: return "Permission denied";

@@ -17,6 +17,7 @@ enum class RuntimeError : int {
     FileAlreadyOpen = 55,
     DeviceIoError = 57,
     DiskFull = 61,
+    InputPastEndOfFile = 62,
     BadRecordNumber = 63,
     TooManyFiles = 67,
     PermissionDenied = 70,

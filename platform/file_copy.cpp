@@ -9,9 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "platform/files.h"
 #include "platform/files_internal.h"
@@ -123,23 +121,25 @@ CopyResult copyFileExact(std::string_view from, std::string_view to, std::string
     return CopyResult::Made;
 }
 
-bool isNonEmptyFile(std::string_view name) {
+FileKind fileKindOf(std::string_view name) {
     const std::string found = resolveFileName(name);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(found, error) || error) return false;
-    const auto size = std::filesystem::file_size(found, error);
-    return !error && size > 0;
+    struct stat info {};
+    // A folder that may not be searched hides whether the name exists: that is no "missing".
+    if (::lstat(found.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? FileKind::Missing : FileKind::Other;
+    if (::stat(found.c_str(), &info) != 0) return FileKind::BrokenLink;
+    if (S_ISDIR(info.st_mode)) return FileKind::Folder;
+    if (!S_ISREG(info.st_mode)) return FileKind::Other;
+    return info.st_size == 0 ? FileKind::EmptyFile : FileKind::File;
 }
 
 bool deleteFileIfEmpty(std::string_view name) {
     const std::string found = resolveFileName(name);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(found, error) || error) return false;
-    const auto size = std::filesystem::file_size(found, error);
-    if (error || size != 0) return false;
+    // A link is the user's, whatever it points to: removing it would lose the link, and the
+    // empty file it may lead to is not the name that was asked about.
+    struct stat info {};
+    if (::lstat(found.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0) return false;
     deleteFiles(name);
-    std::error_code gone;
-    return !std::filesystem::exists(found, gone);
+    return ::lstat(found.c_str(), &info) != 0;
 }
 
 }  // namespace mapedit

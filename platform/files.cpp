@@ -154,29 +154,49 @@ int availableFileNumber() {
     return 0;
 }
 
-void openBinaryFile(std::string_view name, int fileNumber) {
+std::optional<FileFailure> openBinaryFileQuietly(std::string_view name, int fileNumber, FileAccess access) {
     // A write beyond the file-size limit must fail with EFBIG, which is reported and taken
     // back, not end the program with the signal's default action.
     static std::once_flag ignoreSizeSignal;
     std::call_once(ignoreSizeSignal, [] { ::signal(SIGXFSZ, SIG_IGN); });
-    if (fileNumber < kFirstFileNumber || fileNumber > kLastFileNumber || !validName(name)) {
-        reportRuntimeError(RuntimeError::BadFileNameOrNumber);
-        return;
-    }
+    if (fileNumber < kFirstFileNumber || fileNumber > kLastFileNumber || !validName(name))
+        return FileFailure{RuntimeError::BadFileNameOrNumber, EINVAL, "Bad file name or number"};
     OpenFile& slot = openFiles[static_cast<std::size_t>(fileNumber)];
-    if (slot.descriptor >= 0) {
-        reportRuntimeError(RuntimeError::FileAlreadyOpen);
-        return;
-    }
+    if (slot.descriptor >= 0) return FileFailure{RuntimeError::FileAlreadyOpen, EBUSY, "File already open"};
     std::string path = resolveFileName(name);
-    // Never O_TRUNC: the image is edited in place.
-    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        reportRuntimeError(errorFromErrno(errno));
-        return;
+    // Never O_TRUNC: the image is edited in place. Without waiting: a FIFO under the name
+    // would otherwise hold the program until something opened its other end.
+    int flags = O_CLOEXEC | O_NOCTTY;
+    switch (access) {
+        case FileAccess::ReadWrite: flags |= O_RDWR | O_CREAT; break;
+        case FileAccess::ReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
+        case FileAccess::WriteExisting: flags |= O_RDWR | O_NONBLOCK; break;
     }
+    int descriptor = ::open(path.c_str(), flags, 0666);
+    int code = errno;
+    if (descriptor >= 0 && access != FileAccess::ReadWrite) {
+        struct stat info {};
+        code = ::fstat(descriptor, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : ENODEV;
+        if (code != 0) {
+            ::close(descriptor);
+            descriptor = -1;
+        }
+    }
+    if (descriptor < 0) return FileFailure{errorFromErrno(code), code, std::strerror(code)};
     slot.descriptor = descriptor;
     slot.path = std::move(path);
+    return std::nullopt;
+}
+
+bool openBinaryFile(std::string_view name, int fileNumber, FileAccess access) {
+    const std::optional<FileFailure> failure = openBinaryFileQuietly(name, fileNumber, access);
+    if (!failure) return true;
+    if (failure->error == RuntimeError::BadFileNameOrNumber || failure->error == RuntimeError::FileAlreadyOpen) {
+        reportRuntimeError(failure->error);
+    } else {
+        reportRuntimeError(failure->error, "Could not open " + std::string(name) + ": " + failure->reason + ".");
+    }
+    return false;
 }
 
 long fileLength(int fileNumber) {
@@ -190,45 +210,47 @@ long fileLength(int fileNumber) {
     return static_cast<long>(info.st_size);
 }
 
-void readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes) {
+bool readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes) {
     std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
     OpenFile* file = openFile(fileNumber);
-    if (file == nullptr) return;
+    if (file == nullptr) return false;
     if (position < 1) {
         reportRuntimeError(RuntimeError::BadRecordNumber);
-        return;
+        return false;
     }
     long long offset = position - 1;
     // A range that ends beyond what a file can hold lies past the end: zeros.
-    if (offset > std::numeric_limits<off_t>::max() - static_cast<long long>(bytes.size())) return;
+    if (offset > std::numeric_limits<off_t>::max() - static_cast<long long>(bytes.size())) return true;
     std::size_t got = 0;
     if (!readFully(file->descriptor, offset, bytes, got)) {
         int code = errno;
         std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
         reportRuntimeError(errorFromErrno(code));
+        return false;
     }
+    return true;
 }
 
 void readStringAt(int fileNumber, long position, std::string& text) {
     readBytesAt(fileNumber, position, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
 }
 
-void writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> bytes) {
+bool writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> bytes) {
     OpenFile* file = openFile(fileNumber);
-    if (file == nullptr) return;
+    if (file == nullptr) return false;
     if (position < 1) {
         reportRuntimeError(RuntimeError::BadRecordNumber);
-        return;
+        return false;
     }
     long long offset = position - 1;
     if (offset > std::numeric_limits<off_t>::max() - static_cast<long long>(bytes.size())) {
         reportRuntimeError(RuntimeError::BadRecordNumber);
-        return;
+        return false;
     }
     struct stat info {};
     if (::fstat(file->descriptor, &info) != 0) {
         reportRuntimeError(errorFromErrno(errno));
-        return;
+        return false;
     }
     // What the write may overwrite, kept so that a failed write can be taken back whole.
     long long oldLength = info.st_size;
@@ -238,17 +260,18 @@ void writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> b
         std::size_t got = 0;
         if (!readFully(file->descriptor, offset, before, got)) {
             reportRuntimeError(errorFromErrno(errno));
-            return;
+            return false;
         }
         before.resize(got);
     }
-    if (writeFully(file->descriptor, offset, bytes)) return;
+    if (writeFully(file->descriptor, offset, bytes)) return true;
     int code = errno;
     writeFully(file->descriptor, offset, before);
     if (::ftruncate(file->descriptor, static_cast<off_t>(oldLength)) != 0) {
         // The failure already goes to the report; the file keeps what it could not undo.
     }
     reportRuntimeError(errorFromErrno(code));
+    return false;
 }
 
 void writeStringAt(int fileNumber, long position, std::string_view text) {

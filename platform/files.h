@@ -1,9 +1,11 @@
 #pragma once
-// File service: numbered files, always opened for reading and writing, addressed by 1-based
-// byte positions. A missing file is created empty and no file is ever truncated; reading past
-// the end gives zero bytes and never grows the file; writing past the end extends the file
-// with zero bytes. A name that does not exist as written is looked up case-insensitively,
-// folder by folder, the way names behave on the system this editor came from.
+// File service: numbered files addressed by 1-based byte positions. The classic open reads and
+// writes and creates a missing file empty; the image is opened only for reading, or for
+// writing a file that exists, so that nothing is made that the user did not ask for. No file
+// is ever truncated; reading past the end gives zero bytes and never grows the file; writing
+// past the end extends the file with zero bytes. A name that does not exist as written is
+// looked up case-insensitively, folder by folder, the way names behave on the system this
+// editor came from.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,15 +13,38 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
+
 namespace mapedit {
 
+enum class FileAccess {
+    ReadWrite,      // a missing file is created empty
+    ReadOnly,       // never creates; a file its user may not write opens too
+    WriteExisting,  // reads and writes, never creates
+};
+
+// Why an open failed: the classic error, the system's error number and its own words.
+struct FileFailure {
+    RuntimeError error;
+    int systemError;
+    std::string reason;
+};
+
 int availableFileNumber();
-void openBinaryFile(std::string_view name, int fileNumber);
+// Reports a failure (a line naming the file and the system's reason above the error) and
+// gives false; the caller must not go on to use the number, which stays free.
+bool openBinaryFile(std::string_view name, int fileNumber, FileAccess access = FileAccess::ReadWrite);
+// The same open without the report, for a caller that words it for its user. Only regular
+// files open for ReadOnly and WriteExisting: a folder or a device is a failure (EISDIR,
+// ENODEV), and a FIFO never holds the open.
+std::optional<FileFailure> openBinaryFileQuietly(std::string_view name, int fileNumber, FileAccess access);
 long fileLength(int fileNumber);
-void readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes);
+// False after a report when the system failed; the bytes are then zeros.
+bool readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes);
 // Fills `text` over its whole present length.
 void readStringAt(int fileNumber, long position, std::string& text);
-void writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> bytes);
+// False after a report when the write failed; what it had changed is then taken back.
+bool writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> bytes);
 void writeStringAt(int fileNumber, long position, std::string_view text);
 void closeAllFiles();
 // Deletes exactly the one file of that name, taken literally (never a pattern).
@@ -39,12 +64,14 @@ std::optional<std::size_t> loadMemoryImage(std::string_view fileName, std::span<
 // system's reason put in `reason` when the copy failed.
 enum class CopyResult { Made, TargetExists, Failed };
 CopyResult copyFileExact(std::string_view from, std::string_view to, std::string* reason = nullptr);
-// Deletes the file (as deleteFiles does) only if it exists and holds no byte at that moment;
-// true when it was deleted.
+// Deletes the file (as deleteFiles does) only if it is a regular file, not a symbolic link,
+// and holds no byte at that moment; true when it was deleted.
 bool deleteFileIfEmpty(std::string_view name);
 
-// True when the name, looked up as every name is, is a regular file holding a byte or more.
-bool isNonEmptyFile(std::string_view name);
+// What stands under a name, looked up as every name is, without opening it. A symbolic link
+// is taken for what it points to, or BrokenLink when that does not exist.
+enum class FileKind { Missing, EmptyFile, File, Folder, BrokenLink, Other };
+FileKind fileKindOf(std::string_view name);
 // The name as it is found on disk (after the case-insensitive lookup). When no such file
 // exists: the folders that do exist as found, the rest as written (where a new file is made).
 std::string resolveFileName(std::string_view name);

@@ -61,11 +61,11 @@ void loadOverworld() {
     state.mapExtent(1) = 119;
     // The cursor stands at column 62, so a refusal starts on row 2 and stays visible beside
     // and below the throne room until the screen is next cleared.
-    if (!loadRowTableOrShowRefusal(RefusalWait::PressAnyKeyPrompt)) {
+    // An overworld that could not be read is not shown: the grid would hold none of its runs.
+    if (!loadRowTableOrShowRefusal(RefusalWait::PressAnyKeyPrompt) || !readOverworldBlock()) {
         showThroneRoomInstead();
         return;
     }
-    readOverworldBlock();
     buildSpecialMarks(kOverworld);
     state.worldCursorX = state.cursorX;
     state.worldCursorY = state.cursorY;

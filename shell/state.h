@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/bounded_array.h"
 
@@ -19,6 +20,17 @@ enum SpecialMark : int { TreasureMark = 4, StairsMark = 5, EntityMark = 7, Searc
 
 inline constexpr int kMapBlockSize = 4738;
 inline constexpr int kOverworldBlockSize = 2320;
+
+// The blocks of the image that the editor reads and writes back.
+enum class ImageBlock : int { Map, Chests, DownEnds, UpEnds, MusicByte, Overworld };
+inline constexpr int kImageBlockCount = 6;
+
+// What the image held at a block when the editor last read or wrote it there; no bytes when
+// it never read the block, or its last read failed.
+struct BlockOnDisk {
+    long position = 0;
+    std::vector<std::uint8_t> bytes;
+};
 
 struct EditorState {
     Array2D<int> chestTable{0, 30, 0, 3};            // chest, then 0 map, 1 x, 2 y, 3 contents
@@ -53,6 +65,8 @@ struct EditorState {
     // The 15 bytes found after the header of an image that is neither release, kept when the
     // user chose to edit it anyway: a save checks that the file still holds them.
     std::optional<std::array<std::uint8_t, 15>> foreignSignature;
+    // By ImageBlock: a save writes only over the bytes the editor knows the image to hold.
+    std::array<BlockOnDisk, kImageBlockCount> imageAsRead;
     int worldCursorX = 0;
     int worldCursorY = 0;
     int drawMode = 0;  // 0 off, -1 on

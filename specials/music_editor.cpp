@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/sound.h"
@@ -35,19 +35,16 @@ void clearMusicPanel() { drawLine(488, 48, 639, 479, 0, LineStyle::FilledBox); }
 
 long musicBytePosition() { return kMusicTablePosition[releaseColumn()] + state.currentMap; }
 
-int readMusicByte(int fileNumber) {
+// Nothing when the image could not be read (the report has been shown).
+std::optional<int> readMusicByte() {
     std::array<std::uint8_t, 1> buffer{};
-    if (!openImageForRead(fileNumber)) return 0;
-    readBytesAt(fileNumber, musicBytePosition(), buffer);
-    closeAllFiles();
+    if (!readImageBlocks({{ImageBlock::MusicByte, musicBytePosition(), buffer}})) return std::nullopt;
     return buffer[0];
 }
 
-void writeMusicByte(int fileNumber, int song) {
+void writeMusicByte(int song) {
     const std::array<std::uint8_t, 1> buffer{static_cast<std::uint8_t>(song)};
-    if (!openImageForSave(fileNumber)) return;
-    writeBytesAt(fileNumber, musicBytePosition(), buffer);
-    closeAllFiles();
+    writeImageBlocks({{ImageBlock::MusicByte, musicBytePosition(), buffer}});
 }
 
 void drawMusicHelp() {
@@ -86,8 +83,10 @@ void editMapMusic() {
         playTune(state.errorTune);
         return;
     }
-    const int fileNumber = availableFileNumber();
-    int song = readMusicByte(fileNumber);
+    // A byte that could not be read is no song to start from.
+    const std::optional<int> read = readMusicByte();
+    if (!read) return;
+    int song = *read;
 
     clearMusicPanel();
     drawMusicHelp();
@@ -111,7 +110,7 @@ void editMapMusic() {
     }
     positionCursor(24, 62);
     printText("Music=" + formatHex(song));
-    writeMusicByte(fileNumber, song);
+    writeMusicByte(song);
     clearMusicPanel();
 }
 

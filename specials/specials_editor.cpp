@@ -130,16 +130,18 @@ void handleKey(const std::string& key) {
     }
 }
 
-// The tables are read back whatever the answer, so what was not saved is gone.
+// The tables are read back after a save or a no, so what was not saved is gone; a save that
+// was refused keeps the edits for a later one instead.
 void askToSaveAndLeave() {
-    if (askSaveFirst()) saveSpecialTables();
-    loadSpecialTables();
+    if (!askSaveFirst() || saveSpecialTables()) loadSpecialTables();
     clearScreen();
 }
 
 }  // namespace
 
 void editSpecials() {
+    // Tables that could not be read are not the image's: nothing to edit and save back.
+    if (!specialTablesKnown() && !loadSpecialTables()) return;
     clearScreen();
     showSelectedObject(true);
     for (;;) {

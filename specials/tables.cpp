@@ -1,9 +1,9 @@
 #include "specials/tables.h"
 
-#include <string>
+#include <array>
+#include <cstdint>
 
 #include "platform/errors.h"
-#include "platform/files.h"
 #include "shell/rom.h"
 #include "shell/state.h"
 
@@ -16,75 +16,71 @@ inline constexpr int kChestRecordSize = 4;
 inline constexpr int kLinkCount = 51;
 inline constexpr int kWarpRecordSize = 3;
 
-std::string readImageBlock(long position, int size) {
-    std::string block(static_cast<std::size_t>(size), ' ');
-    openBinaryFile(state.romFileName, state.romFileNumber);
-    readStringAt(state.romFileNumber, position, block);
-    closeAllFiles();
-    return block;
-}
+using ChestBytes = std::array<std::uint8_t, kChestCount * kChestRecordSize>;
+using WarpEndBytes = std::array<std::uint8_t, kLinkCount * kWarpRecordSize>;
 
-int byteAt(const std::string& block, int i) { return static_cast<unsigned char>(block[static_cast<std::size_t>(i)]); }
+long downEndPosition() { return kDownEndBlockPosition[releaseColumn()]; }
+long upEndPosition() { return kUpEndBlockPosition[releaseColumn()]; }
+long chestPosition() { return kChestBlockPosition[releaseColumn()]; }
 
 // A value that is not a byte cannot be written: it is refused (error 5) and the image keeps
-// the byte it held there, which is why the block is read before it is written.
-void putByte(std::string& block, int i, int value) {
-    if (value < 0 || value > 255) {
+// the byte the editor knows it to hold there.
+template <std::size_t N, class ValueOf>
+std::array<std::uint8_t, N> tableBytes(ImageBlock block, ValueOf valueOf) {
+    std::array<std::uint8_t, N> bytes{};
+    const BlockOnDisk& known = state.imageAsRead[static_cast<std::size_t>(block)];
+    for (std::size_t i = 0; i < N; ++i) {
+        const int value = valueOf(static_cast<int>(i));
+        if (value >= 0 && value <= 255) {
+            bytes[i] = static_cast<std::uint8_t>(value);
+            continue;
+        }
         reportRuntimeError(RuntimeError::IllegalFunctionCall);
-        return;
+        if (i < known.bytes.size()) bytes[i] = known.bytes[i];
     }
-    block[static_cast<std::size_t>(i)] = static_cast<char>(static_cast<unsigned char>(value));
-}
-
-template <class ValueOf>
-void writeBlock(long position, int size, ValueOf valueOf) {
-    std::string block(static_cast<std::size_t>(size), ' ');
-    openBinaryFile(state.romFileName, state.romFileNumber);
-    readStringAt(state.romFileNumber, position, block);
-    for (int i = 0; i < size; ++i) putByte(block, i, valueOf(i));
-    writeStringAt(state.romFileNumber, position, block);
-    closeAllFiles();
+    return bytes;
 }
 
 }  // namespace
 
-void loadSpecialTables() {
-    state.romFileNumber = availableFileNumber();
-    const int release = releaseColumn();
-    // A gone image is said once, not once per table; the tables are read as zeros.
-    const bool imageThere = openImageForRead(state.romFileNumber);
-    closeAllFiles();
-    auto readBlock = [imageThere](long position, int size) {
-        return imageThere ? readImageBlock(position, size) : std::string(static_cast<std::size_t>(size), '\0');
-    };
+bool loadSpecialTables() {
+    ChestBytes chests{};
+    WarpEndBytes downEnds{};
+    WarpEndBytes upEnds{};
+    // One opening for the three: a gone image is said once, and the tables are taken whole or
+    // not at all.
+    if (!readImageBlocks({{ImageBlock::Chests, chestPosition(), chests},
+                          {ImageBlock::DownEnds, downEndPosition(), downEnds},
+                          {ImageBlock::UpEnds, upEndPosition(), upEnds}}))
+        return false;
 
-    const std::string chests = readBlock(kChestBlockPosition[release], kChestCount * kChestRecordSize);
     for (int i = 0; i < kChestCount; ++i)
-        for (int f = 0; f < kChestRecordSize; ++f) state.chestTable(i, f) = byteAt(chests, kChestRecordSize * i + f);
-
-    const long warpPositions[] = {kDownEndBlockPosition[release], kUpEndBlockPosition[release]};
-    for (int end = DownEnd; end <= UpEnd; ++end) {
-        const std::string ends = readBlock(warpPositions[end - DownEnd], kLinkCount * kWarpRecordSize);
+        for (int f = 0; f < kChestRecordSize; ++f)
+            state.chestTable(i, f) = chests[static_cast<std::size_t>(kChestRecordSize * i + f)];
+    const WarpEndBytes* ends[] = {&downEnds, &upEnds};
+    for (int end = DownEnd; end <= UpEnd; ++end)
         for (int k = 0; k < kLinkCount; ++k)
-            for (int f = 0; f < kWarpRecordSize; ++f) state.warpTable(end, k, f) = byteAt(ends, kWarpRecordSize * k + f);
-    }
+            for (int f = 0; f < kWarpRecordSize; ++f)
+                state.warpTable(end, k, f) = (*ends[end - DownEnd])[static_cast<std::size_t>(kWarpRecordSize * k + f)];
+    return true;
+}
+
+bool specialTablesKnown() {
+    return imageBlockKnown(ImageBlock::Chests) && imageBlockKnown(ImageBlock::DownEnds) && imageBlockKnown(ImageBlock::UpEnds);
 }
 
 // A Dragon Quest image is written at its own positions, where loading reads it, so a save on
 // it is never silently dropped.
-void saveSpecialTables() {
-    state.romFileNumber = availableFileNumber();
-    if (!openImageForSave(state.romFileNumber)) return;
-    closeAllFiles();
-    const int release = releaseColumn();
-
-    writeBlock(kChestBlockPosition[release], kChestCount * kChestRecordSize,
-               [](int i) { return state.chestTable(i / kChestRecordSize, i % kChestRecordSize); });
-
-    const long warpPositions[] = {kDownEndBlockPosition[release], kUpEndBlockPosition[release]};
-    for (int end = DownEnd; end <= UpEnd; ++end)
-        writeBlock(warpPositions[end - DownEnd], kLinkCount * kWarpRecordSize,
-                   [end](int i) { return state.warpTable(end, i / kWarpRecordSize, i % kWarpRecordSize); });
+bool saveSpecialTables() {
+    const auto chests = tableBytes<kChestCount * kChestRecordSize>(
+        ImageBlock::Chests, [](int i) { return state.chestTable(i / kChestRecordSize, i % kChestRecordSize); });
+    const auto downEnds = tableBytes<kLinkCount * kWarpRecordSize>(
+        ImageBlock::DownEnds, [](int i) { return state.warpTable(DownEnd, i / kWarpRecordSize, i % kWarpRecordSize); });
+    const auto upEnds = tableBytes<kLinkCount * kWarpRecordSize>(
+        ImageBlock::UpEnds, [](int i) { return state.warpTable(UpEnd, i / kWarpRecordSize, i % kWarpRecordSize); });
+    return writeImageBlocks({{ImageBlock::Chests, chestPosition(), chests},
+                             {ImageBlock::DownEnds, downEndPosition(), downEnds},
+                             {ImageBlock::UpEnds, upEndPosition(), upEnds}});
 }
 
 }  // namespace mapedit

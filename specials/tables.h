@@ -6,7 +6,12 @@ inline constexpr long kChestBlockPosition[2] = {24030, 61599};    // by RomVersi
 inline constexpr long kDownEndBlockPosition[2] = {62425, 61723};
 inline constexpr long kUpEndBlockPosition[2] = {62578, 61876};
 
-void loadSpecialTables();
-void saveSpecialTables();
+// False after one report when the image could not be read: the tables keep what they held.
+bool loadSpecialTables();
+// True when the tables in memory came from the image, so that a save has something to hold
+// the image to.
+bool specialTablesKnown();
+// False when nothing was saved (the report has been shown).
+bool saveSpecialTables();
 
 }  // namespace mapedit

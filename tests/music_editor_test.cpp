@@ -225,34 +225,6 @@ TEST_P(MusicExit, LeavesThePanelBoxBlankAndEverythingElseAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Keys, MusicExit, ::testing::Values(kEnter, kEsc),
                          [](const auto& p) { return std::string(p.param == "\r" ? "Enter" : "Esc"); });
 
-// --- An image that has gone -----------------------------------------------------------------
-
-// The image deleted or emptied while the editor runs: the read is reported, leaves no file
-// behind under the image's name, and the editor goes on with the value 0.
-TEST_F(MusicEditor, AnImageThatHasGoneIsReportedLeftGoneAndReadAsZero) {
-    for (bool emptied : {false, true}) {
-        SCOPED_TRACE(emptied ? "emptied" : "deleted");
-        start(kDragonWarrior);
-        if (emptied) {
-            ASSERT_TRUE(ti::writeFile(folder / kTestImageName, {}));
-        } else {
-            std::filesystem::remove(folder / kTestImageName);
-        }
-        std::string detail, report;
-        expect([&] {
-            detail = testsupport::trimEnd(screenRowText(29));
-            report = testsupport::trimEnd(screenRowText(30));
-        });
-        headless->key("Y");
-        expectSong("Song 0/255", "0- No music");
-        headless->key(kEsc);
-        run();
-        EXPECT_EQ(reportedErrors(), std::vector<int>{53});
-        EXPECT_EQ(detail, "The image TEST.NES is gone: nothing was read.");
-        EXPECT_EQ(report, "Error 53: File not found. Continue? (Y/N)");
-        EXPECT_FALSE(folder.exists(kTestImageName)) << "a file was left under the image's name";
-    }
-}
 
 // --- The map editor's M key ------------------------------------------------------------------
 

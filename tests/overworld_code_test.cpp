@@ -437,47 +437,5 @@ TEST_F(RowLengthFile, BlockIsReadAndWrittenAtItsReleasesPosition) {
     EXPECT_TRUE(reportedErrors().empty());
 }
 
-// The image deleted or emptied while the editor runs: the read is reported, leaves no file
-// behind under the image's name, and the block reads as zeros. (The row-length file is not
-// the image: a missing one is still left behind empty, above.)
-TEST_F(RowLengthFile, AnImageThatHasGoneIsReportedLeftGoneAndReadAsZeros) {
-    for (bool emptied : {false, true}) {
-        SCOPED_TRACE(emptied ? "emptied" : "deleted");
-        HeadlessBackend& headless = resetEditor();
-        fillBlock();
-        if (emptied) folder_.write("GAME.NES", "");
-        state.romFileName = "GAME.NES";
-        state.romVersion = DragonWarrior;
-        std::string detail, report;
-        headless.check([&] {
-            detail = testsupport::trimEnd(screenRowText(screenRows() - 1));
-            report = testsupport::trimEnd(screenRowText(screenRows()));
-        });
-        headless.key("Y");
-
-        readOverworldBlock();
-
-        EXPECT_TRUE(headless.scriptDone());
-        EXPECT_EQ(reportedErrors(), std::vector<int>{53});
-        EXPECT_EQ(detail, "The image GAME.NES is gone: nothing was read.");
-        EXPECT_EQ(report, "Error 53: File not found. Continue? (Y/N)");
-        EXPECT_FALSE(fs::exists(file("GAME.NES"))) << "a file was left under the image's name";
-        EXPECT_EQ(blockBytes(0, kOverworldBlockSize), repeat(0, kOverworldBlockSize));
-    }
-}
-
-TEST_F(RowLengthFile, ShortImageReadsZerosPastItsEnd) {
-    const fs::path path = file("SHORT.NES");
-    {
-        std::ofstream out(path, std::ios::binary);
-        for (int i = 0; i < 8000; ++i) out.put(static_cast<char>(0xC5));
-    }
-    state.romFileName = path.string();
-    state.romVersion = DragonWarrior;
-    readOverworldBlock();
-    const int inside = 8000 - (7534 - 1);  // the block's bytes that the file holds
-    for (int i = 0; i < kOverworldBlockSize; ++i) ASSERT_EQ(blockByte(i), i < inside ? 0xC5 : 0) << "byte " << i;
-}
-
 }  // namespace
 }  // namespace mapedit

@@ -190,23 +190,14 @@ bool inside(const std::vector<Block>& blocks, std::size_t offset) {
     return false;
 }
 
-// A short image reads as zeros past its end, and a write past the end fills the gap with
-// zeros: bytes beyond a file's end are compared as zeros.
-std::uint8_t byteAt(const ti::Bytes& image, std::size_t offset) { return offset < image.size() ? image[offset] : 0; }
-
-// Offsets where `after` differs from `before` outside `allowed`, and a file grown past the end
-// of every block allowed.
+// Offsets where `after` differs from `before` outside `allowed`; a file that changed its length
+// (a save never writes past the image's end) gives the offset of its end.
 std::vector<std::size_t> changesOutside(const ti::Bytes& before, const ti::Bytes& after,
                                         const std::vector<Block>& allowed) {
     std::vector<std::size_t> wrong;
-    const std::size_t length = std::max(before.size(), after.size());
-    for (std::size_t i = 0; i < length; ++i)
-        if (byteAt(before, i) != byteAt(after, i) && !inside(allowed, i)) wrong.push_back(i);
-    if (after.size() > before.size()) {
-        std::size_t reach = before.size();
-        for (const Block& b : allowed) reach = std::max(reach, b.start + b.size);
-        if (after.size() > reach) wrong.push_back(after.size() - 1);
-    }
+    for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i)
+        if (before[i] != after[i] && !inside(allowed, i)) wrong.push_back(i);
+    if (after.size() != before.size()) wrong.push_back(std::min(before.size(), after.size()));
     return wrong;
 }
 
@@ -243,9 +234,31 @@ struct ImageCase {
 
 void PrintTo(const ImageCase& c, std::ostream* out) { *out << c.name; }
 
-// Only a chest or warp end off the grid is refused, by the grid (error 9); nothing else in an
-// image or a row-length file is a reason to report an error.
-bool errorsExpected(const ImageCase& c) { return c.damage == Damage::Anywhere; }
+// Only a chest or warp end off the grid is refused, by the grid (error 9), and a block that
+// lies past the end of an image cut short (error 62); nothing else in an image or a
+// row-length file is a reason to report an error.
+bool errorsExpected(const ImageCase& c) { return c.damage == Damage::Anywhere || c.length < ti::kImageSize; }
+
+// Whether the keys can reach the mode at all on this image: each editor opens only on a block
+// it could read whole, the overworld's only with a row-length file it takes.
+bool opens(const ImageCase& c, Mode m) {
+    const ti::Layout& at = ti::layout(c.version);
+    const auto fits = [&c](std::size_t start, std::size_t size) { return start + size <= c.length; };
+    const bool tables = fits(at.chests, 4 * ti::kChestCount) && fits(at.downEnds, 3 * ti::kWarpCount) &&
+                        fits(at.upEnds, 3 * ti::kWarpCount);
+    const bool overworld = c.rowLengths == RowLengths::Good && fits(at.overworld, kOverworldBlockSize);
+    switch (m) {
+        case Mode::Specials:
+        case Mode::Placement:
+        case Mode::Contents: return tables;
+        case Mode::Music: return fits(at.music, 30);
+        case Mode::RunEditor:
+        case Mode::TileEditor:
+        case Mode::Browser: return overworld;
+        case Mode::SaveQuestion: return tables || overworld;
+        default: return true;
+    }
+}
 
 void randomise(ti::Bytes& image, std::size_t start, std::size_t size, int everyNth, std::mt19937& random) {
     for (std::size_t i = start; i < start + size && i < image.size(); ++i)
@@ -605,23 +618,20 @@ TEST_P(RandomKeys, NeverCrashHangOrWriteOutsideTheBlocksOfTheEditorsUsed) {
     for (int m = 0; m < kModeCount; ++m)
         std::printf("  %-18s %5d keys, %3d saves\n", modeName(static_cast<Mode>(m)), reach.keys[m], reach.saves[m]);
 
-    // The keys must have gone everywhere, or the runs above prove little; and a row-length file
-    // that is refused keeps every key out of the overworld's editors.
-    const bool overworldOpens = c.rowLengths == RowLengths::Good;
-    const auto isOverworldEditor = [](Mode m) {
-        return m == Mode::RunEditor || m == Mode::TileEditor || m == Mode::Browser;
-    };
+    // The keys must have gone everywhere, or the runs above prove little; and an editor whose
+    // block the image cannot give (a refused row-length file, a block past the end of an image
+    // cut short) must never open.
     for (int i = 0; i < kModeCount; ++i) {
         const Mode m = static_cast<Mode>(i);
-        if (!overworldOpens && isOverworldEditor(m)) {
-            EXPECT_EQ(reach.keysIn(m), 0) << "the " << modeName(m) << " opened with a refused row-length file";
+        if (!opens(c, m)) {
+            EXPECT_EQ(reach.keysIn(m), 0) << "the " << modeName(m) << " opened without its block";
         } else if (!replaying() && m != Mode::Other) {
             EXPECT_GT(reach.keysIn(m), 0) << "no key reached the " << modeName(m);
         }
     }
     if (replaying()) return;
     for (Mode m : {Mode::MapEditor, Mode::Specials, Mode::Music, Mode::RunEditor}) {
-        if (overworldOpens || !isOverworldEditor(m)) {
+        if (opens(c, m)) {
             EXPECT_GT(reach.savesIn(m), 0) << "the " << modeName(m) << " never saved";
         }
     }

@@ -129,17 +129,26 @@ TEST(OpenRomFile, ReadsTheMapBlockOfEitherReleaseAndSavingItBackChangesNoByte) {
     }
 }
 
-TEST(OpenRomFile, ReadsAShortImageWithZerosForTheMissingBytes) {
+// A file that ends inside its map block holds no map block: zeros in its place would be
+// saved back over whatever the file is later made to hold there.
+TEST(OpenRomFile, AnImageThatEndsInsideItsMapBlockIsReportedAndTheNameAskedAgain) {
     WorkingFolder folder;
     const Bytes image = testimage::buildImage({testimage::kDragonQuest, true, 0x15C6 + 100});
     put(folder, "SHORT.NES", image);
-    freshStart();
+    put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
+    HeadlessBackend& headless = freshStart();
+    std::string detail;
+    headless.check([&] { detail = testsupport::trimEnd(screenRowText(screenRows() - 1)); }).key("Y");
+    headless.type("game").key(kEnter);
     state.mapBlock.set(200, 0x55);
     state.commandLine = "short";
     openRomFile();
-    EXPECT_EQ(state.romVersion, DragonQuest);
-    EXPECT_EQ(mapBlockHeld(), slice(image, 0x15C6, kMapBlockSize));
-    EXPECT_EQ(fileBytes(folder, "SHORT.NES"), image) << "reading grew the file";
+    EXPECT_TRUE(headless.scriptDone());
+    EXPECT_EQ(detail, "The image SHORT.NES is cut short: nothing was read.");
+    EXPECT_EQ(reportedErrors(), std::vector<int>{62});
+    EXPECT_EQ(state.romFileName, "game.NES");
+    EXPECT_EQ(mapBlockHeld(), testimage::mapBlock());
+    EXPECT_EQ(fileBytes(folder, "SHORT.NES"), image) << "reading changed the file";
 }
 
 // --- The signature check ---------------------------------------------------------------------
@@ -155,14 +164,17 @@ struct MismatchCase {
     std::string values;  // the row of values read, as shown
 };
 
+// Long enough to hold a Dragon Warrior map block, which the editor reads after Y.
+constexpr std::size_t kPastMapBlock = 0xC0 + kMapBlockSize;
+
 std::vector<MismatchCase> mismatchCases() {
-    Bytes oneByteOff(31, 0);
+    Bytes oneByteOff(kPastMapBlock, 0);
     for (std::size_t i = 0; i < 15; ++i) oneByteOff[16 + i] = romSignatures[DragonWarrior][i];
     oneByteOff[16 + 5] = 0x0B;  // byte 6: BA in a Dragon Warrior image
     std::string zeros;
     for (int i = 1; i <= 15; ++i) zeros += "  0";
     return {
-        {"all zero", Bytes(31, 0), zeros},
+        {"all zero", Bytes(kPastMapBlock, 0), zeros},
         {"shorter than the header", Bytes(10, 0xEE), zeros},
         {"one byte off", oneByteOff, "  0  0  7E AA BD B  47 99 DA B6 A2 A7 62 AA 3D"},
     };
@@ -186,13 +198,20 @@ TEST(CheckRomSignature, ShowsValueIUnderColumnThreeITimesAndGoesOnAsDragonWarrio
         HeadlessBackend& headless = freshStart();
         headless.check([&] { expectMismatchScreen(c.values); });
         headless.keys({"x", "y"});
+        // A file too short for a map block is then said to be cut short, and another asked for.
+        const bool holdsMapBlock = c.file.size() >= kPastMapBlock;
+        if (!holdsMapBlock) {
+            put(folder, "GAME.NES", testimage::buildImage(testimage::kDragonWarrior));
+            headless.key("Y").type("game").key(kEnter);
+        }
         state.romVersion = DragonQuest;
         state.commandLine = "odd";
         openRomFile();
         EXPECT_TRUE(headless.scriptDone());
-        expectMismatchScreen(c.values);
+        if (holdsMapBlock) expectMismatchScreen(c.values);
         EXPECT_EQ(state.romVersion, DragonWarrior);
-        EXPECT_EQ(mapBlockHeld(), slice(c.file, 0xC0, kMapBlockSize));
+        EXPECT_EQ(mapBlockHeld(), holdsMapBlock ? slice(c.file, 0xC0, kMapBlockSize) : testimage::mapBlock());
+        EXPECT_EQ(reportedErrors(), holdsMapBlock ? std::vector<int>{} : std::vector<int>{62});
         ASSERT_EQ(headless.tunes().size(), 1u);
         EXPECT_TRUE(headless.tunes()[0].macro.empty()) << "not the alert tone";
     }
@@ -235,7 +254,7 @@ TEST(OpenRomFile, NotFoundAndNLeavesNoFileAndAsksForTheName) {
     headless.check([&] {
         asked = rowReading("The file, NEW.NES was not found.  Do you want to create it?");
         EXPECT_NE(asked, 0);
-        EXPECT_TRUE(folder.exists("NEW.NES"));
+        EXPECT_FALSE(folder.exists("NEW.NES")) << "asking made the file";
     });
     headless.key("n");
     headless.check([&] {
@@ -508,13 +527,13 @@ TEST(Saving, AnImageThatHasGoneIsReportedAndNotMadeAgainAsZeros) {
     }
 }
 
-// The file under the image's name has been replaced since it was read. Only a file that is
-// still an image of the release being edited is saved into; any other keeps every byte, the
-// edit stays in memory, and once the image is back the same save goes through.
+// The file under the image's name has been replaced since it was read: by another image, or
+// by the same release with other blocks. None is saved into; the edit stays in memory, and
+// once the image is back the same save goes through.
 struct Replacement {
     const char* what;
     std::function<Bytes(int version)> bytes;
-    bool savedInto;
+    bool sameRelease;  // said as a changed image rather than as no image of the release
 };
 const Replacement kReplacements[] = {
     {"an image of the other release", [](int version) { return testimage::buildImage(1 - version); }, false},
@@ -529,7 +548,7 @@ const Replacement kReplacements[] = {
      true},
 };
 
-TEST(Saving, AFileThatIsNoLongerAnImageOfTheReleaseIsReportedAndKeepsEveryByte) {
+TEST(Saving, AFileThatIsNoLongerTheImageReadIsReportedAndKeepsEveryByte) {
     const char* const releaseNames[] = {"Dragon Warrior", "Dragon Quest"};
     for (int version : {testimage::kDragonWarrior, testimage::kDragonQuest}) {
         for (const SaveCase& c : saveCases()) {
@@ -538,32 +557,33 @@ TEST(Saving, AFileThatIsNoLongerAnImageOfTheReleaseIsReportedAndKeepsEveryByte) 
                 WorkingFolder folder;
                 HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
                 const Bytes original = testimage::buildImage(version);
+                // The music editor reads its byte when it opens, the run editor its block.
+                if (c.name == std::string("overworld block")) {
+                    ASSERT_TRUE(readOverworldBlock());
+                }
                 c.edit(version);
                 const Bytes replacement = r.bytes(version);
-                put(folder, testsupport::kTestImageName, replacement);
-
                 std::string detail, report;
-                for (const std::string& key : c.keys) headless.key(key);
-                if (!r.savedInto) {
-                    headless.check([&] {
-                        detail = testsupport::trimEnd(screenRowText(29));
-                        report = testsupport::trimEnd(screenRowText(30));
-                    });
-                    headless.key("Y");
+                if (!c.keys.empty()) {
+                    headless.key(c.keys.front());
+                    headless.check([&] { put(folder, testsupport::kTestImageName, replacement); });
+                    for (std::size_t k = 1; k < c.keys.size(); ++k) headless.key(c.keys[k]);
+                } else {
+                    put(folder, testsupport::kTestImageName, replacement);
                 }
+                headless.check([&] {
+                    detail = testsupport::trimEnd(screenRowText(29));
+                    report = testsupport::trimEnd(screenRowText(30));
+                });
+                headless.key("Y");
                 c.save();
                 EXPECT_TRUE(headless.scriptDone());
-                Bytes expected = replacement;
-                if (r.savedInto) {
-                    c.written(expected, version);
-                    EXPECT_TRUE(reportedErrors().empty());
-                } else {
-                    EXPECT_EQ(reportedErrors(), std::vector<int>{54});
-                    EXPECT_EQ(detail, std::string("The image TEST.NES is no longer a ") + releaseNames[version] +
-                                          " image: nothing was saved.");
-                    EXPECT_EQ(report, "Error 54: Bad file mode. Continue? (Y/N)");
-                }
-                EXPECT_EQ(testsupport::differences(fileBytes(folder, testsupport::kTestImageName), expected), "");
+                EXPECT_EQ(reportedErrors(), std::vector<int>{54});
+                EXPECT_EQ(detail, r.sameRelease ? std::string("The image TEST.NES has changed on disk since it was read: nothing was saved.")
+                                                : std::string("The image TEST.NES is no longer a ") + releaseNames[version] +
+                                                      " image: nothing was saved.");
+                EXPECT_EQ(report, "Error 54: Bad file mode. Continue? (Y/N)");
+                EXPECT_EQ(testsupport::differences(fileBytes(folder, testsupport::kTestImageName), replacement), "");
 
                 // The image is back: the edit is still there to be saved.
                 clearRuntimeErrorLog();
@@ -572,7 +592,7 @@ TEST(Saving, AFileThatIsNoLongerAnImageOfTheReleaseIsReportedAndKeepsEveryByte) 
                 c.save();
                 EXPECT_TRUE(headless.scriptDone());
                 EXPECT_TRUE(reportedErrors().empty());
-                expected = original;
+                Bytes expected = original;
                 c.written(expected, version);
                 EXPECT_EQ(testsupport::differences(fileBytes(folder, testsupport::kTestImageName), expected), "");
             }
@@ -624,6 +644,11 @@ TEST(Saving, AWriteCutShortKeepsTheImagesOldBytes) {
         EXPECT_EXIT(
             {
                 HeadlessBackend& headless = freshStart();
+                // Saves write only over blocks the editor has read.
+                state.commandLine = "game";
+                openRomFile();
+                loadSpecialTables();
+                readOverworldBlock();
                 startSave(headless, c, 3);
                 // Every byte differs from the image's, so a byte left changed shows.
                 for (std::uint8_t& b : state.mapBlock.bytes()) b = static_cast<std::uint8_t>(~b);

@@ -106,21 +106,6 @@ TEST_F(SpecialTables, SaveWritesTheTablesBackAtTheSamePlacesAndNothingElse) {
     }
 }
 
-TEST_F(SpecialTables, ImageEndingInsideTheUpEndBlockReadsZerosPastItsEnd) {
-    const Release& dw = kReleases[0];
-    const std::string bytes = testImage(DragonWarrior, 62600);  // the up-end block runs to offset 62729
-    useImage(dw, bytes);
-
-    loadSpecialTables();
-
-    for (int f = 0; f <= 2; ++f) {
-        EXPECT_EQ(state.warpTable(UpEnd, 0, f), byteOf(bytes, dw.upEnds + f));
-        EXPECT_EQ(state.warpTable(UpEnd, 50, f), 0);
-    }
-    EXPECT_EQ(image().size(), bytes.size()) << "reading past the end does not grow the file";
-    EXPECT_TRUE(reportedErrors().empty());
-}
-
 TEST_F(SpecialTables, ValueThatIsNotAByteIsRefusedAndLeavesTheImagesByte) {
     const Release& dw = kReleases[0];
     const std::string original = testImage(DragonWarrior);
@@ -136,45 +121,6 @@ TEST_F(SpecialTables, ValueThatIsNotAByteIsRefusedAndLeavesTheImagesByte) {
     std::string expected = original;
     expected[static_cast<std::size_t>(dw.chests + 4 * 6 + 1)] = 3;
     EXPECT_EQ(image(), expected) << "neither clamped nor taken modulo 256; the rest is saved";
-}
-
-// The image deleted or emptied while the editor runs: loading the tables is reported once,
-// leaves no file behind under the image's name, and every record reads as zeros.
-TEST(SpecialTablesGone, LoadingFromAnImageThatHasGoneIsReportedOnceAndLeavesNoFile) {
-    for (bool emptied : {false, true}) {
-        SCOPED_TRACE(emptied ? "emptied" : "deleted");
-        testsupport::WorkingFolder folder;
-        HeadlessBackend& headless = resetEditor();
-        if (emptied) folder.write("GAME.NES", "");
-        state.romFileName = "GAME.NES";
-        state.romVersion = DragonWarrior;
-        for (int i = 0; i <= 30; ++i)
-            for (int f = 0; f <= 3; ++f) state.chestTable(i, f) = 0x55;
-        for (int end = DownEnd; end <= UpEnd; ++end)
-            for (int k = 0; k <= 50; ++k)
-                for (int f = 0; f <= 2; ++f) state.warpTable(end, k, f) = 0x55;
-        std::string detail, report;
-        headless.check([&] {
-            detail = testsupport::trimEnd(screenRowText(screenRows() - 1));
-            report = testsupport::trimEnd(screenRowText(screenRows()));
-        });
-        headless.key("Y");
-
-        loadSpecialTables();
-
-        EXPECT_TRUE(headless.scriptDone());
-        EXPECT_EQ(reportedErrors(), std::vector<int>{53});
-        EXPECT_EQ(detail, "The image GAME.NES is gone: nothing was read.");
-        EXPECT_EQ(report, "Error 53: File not found. Continue? (Y/N)");
-        EXPECT_FALSE(folder.exists("GAME.NES")) << "a file was left under the image's name";
-        int nonZero = 0;
-        for (int i = 0; i <= 30; ++i)
-            for (int f = 0; f <= 3; ++f) nonZero += state.chestTable(i, f) != 0;
-        for (int end = DownEnd; end <= UpEnd; ++end)
-            for (int k = 0; k <= 50; ++k)
-                for (int f = 0; f <= 2; ++f) nonZero += state.warpTable(end, k, f) != 0;
-        EXPECT_EQ(nonZero, 0) << "table entries not read as zero";
-    }
 }
 
 }  // namespace

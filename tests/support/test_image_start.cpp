@@ -7,6 +7,7 @@
 
 #include "platform/screen.h"
 #include "shell/program.h"
+#include "shell/rom.h"
 #include "shell/state.h"
 #include "shell/tiles.h"
 #include "tests/support/editor_reset.h"
@@ -42,6 +43,16 @@ HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool
             state.warpTable(end, k, 2) = place.y;
         }
     }
+    // What start-up's reads would have kept as the image's bytes, so that saves hold to them.
+    const ti::Bytes image = ti::buildImage(version);
+    const ti::Layout& at = ti::layout(version);
+    const auto remember = [&image](ImageBlock block, std::size_t offset, std::size_t size) {
+        rememberImageBlock(block, static_cast<long>(offset) + 1, std::span(image).subspan(offset, size));
+    };
+    remember(ImageBlock::Map, at.mapBlock, kMapBlockSize);
+    remember(ImageBlock::Chests, at.chests, 4 * ti::kChestCount);
+    remember(ImageBlock::DownEnds, at.downEnds, 3 * ti::kWarpCount);
+    remember(ImageBlock::UpEnds, at.upEnds, 3 * ti::kWarpCount);
     selectScreenMode(ScreenMode::Graphics);
     checkTileImages(loadTileImages());
     setPalette();

@@ -15,7 +15,8 @@ inline constexpr const char* kTestImageName = "TEST.NES";
 // pictures and, unless told otherwise, its row-length file "offset.dw". Then sets what
 // start-up sets: the tunes, romFileName and romVersion, mapBlock, the chest and warp tables
 // (taken from the builder's own lists, not read through the editor), the graphics screen,
-// the tile pictures and the palette. Returns the fresh headless backend.
+// the tile pictures and the palette; the map block and the tables count as read from the
+// image. Returns the fresh headless backend.
 HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool withRowLengths = true);
 
 // The offsets where an image read back differs from the one expected, with both bytes (the
