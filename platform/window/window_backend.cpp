@@ -212,8 +212,8 @@ void WindowBackend::runEventLoop() {
         std::lock_guard guard(mutex_);
         loopRunning_ = true;
     }
-    // Only now: before the logic runs, no one would be left to end the program, and a start
-    // that lost its display may as well end as Xlib ends it.
+    // Only now that the logic runs, which is what ends the program once the window thread is
+    // parked; a start that loses its display earlier ends as Xlib ends it.
     xlibConnectionLostHandler = XSetIOErrorHandler(connectionLostCallback);
     // freeglut's own loop sleeps on the X connection alone; this one also wakes when the logic
     // has a page to show, and otherwise sleeps for as long as nothing happens.
@@ -320,8 +320,8 @@ void WindowBackend::onClose() {
 }
 
 bool WindowBackend::onConnectionLost() {
-    // Only the window thread speaks X. Were another thread to meet the broken connection,
-    // parking it could leave the program with no thread to end it.
+    // Only the window thread speaks X. Were another thread ever to meet the broken connection,
+    // parking it could leave no thread to end the program: Xlib's own exit is the lesser harm.
     if (std::this_thread::get_id() != windowThread_) return false;
     quit_ = true;
     std::lock_guard guard(mutex_);
