@@ -62,6 +62,20 @@ int errorCallback(Display* display, XErrorEvent* error) {
     return xlibErrorHandler != nullptr ? xlibErrorHandler(display, error) : 0;
 }
 
+// A broken X connection (another client's XKillClient, the server ending) is no error to
+// report: the window is gone, as after a close. Xlib's own handler prints and ends the process
+// with status 1 from the thread that met it; and so does Xlib itself when a handler returns.
+XIOErrorHandler xlibConnectionLostHandler = nullptr;
+
+int connectionLostCallback(Display* display) {
+    if (openWindowBackend != nullptr && openWindowBackend->onConnectionLost()) {
+        // Parked for good: the logic thread ends the process through quitProgram at its next
+        // wait, between two writes.
+        for (;;) ::pause();
+    }
+    return xlibConnectionLostHandler != nullptr ? xlibConnectionLostHandler(display) : 0;
+}
+
 }  // namespace
 
 std::optional<std::string> displayProblem(const std::string& programName) {
@@ -198,6 +212,9 @@ void WindowBackend::runEventLoop() {
         std::lock_guard guard(mutex_);
         loopRunning_ = true;
     }
+    // Only now that the logic runs, which is what ends the program once the window thread is
+    // parked; a start that loses its display earlier ends as Xlib ends it.
+    xlibConnectionLostHandler = XSetIOErrorHandler(connectionLostCallback);
     // freeglut's own loop sleeps on the X connection alone; this one also wakes when the logic
     // has a page to show, and otherwise sleeps for as long as nothing happens.
     Display* display = glXGetCurrentDisplay();
@@ -300,6 +317,20 @@ void WindowBackend::onClose() {
     windowGone_ = true;
     changed_.notify_all();
     woken_.notify_all();
+}
+
+bool WindowBackend::onConnectionLost() {
+    // Only the window thread speaks X. Were another thread ever to meet the broken connection,
+    // parking it could leave no thread to end the program: Xlib's own exit is the lesser harm.
+    if (std::this_thread::get_id() != windowThread_) return false;
+    quit_ = true;
+    std::lock_guard guard(mutex_);
+    windowGone_ = true;
+    // The loop never comes back to say that it has ended: shutdown must not wait for it.
+    loopEnded_ = true;
+    changed_.notify_all();
+    woken_.notify_all();
+    return true;
 }
 
 bool WindowBackend::onXError(unsigned long resource, int code) {

@@ -68,6 +68,9 @@ public:
     // Xlib's error handler reaches it the same way: true when the error only says that the
     // window is no more (another client destroyed it), which then ends the program as a close.
     bool onXError(unsigned long resource, int code);
+    // Xlib's handler of a broken connection, on the window thread: ends the program as a close
+    // does, and true then; the caller must never return into Xlib, which would exit at once.
+    bool onConnectionLost();
 
 private:
     // Logic side: wakes the window thread when the page has changed since the last call, so

@@ -5,9 +5,13 @@
 #   run_window.sh close      <probe> <close_window>   closing the window ends it with status 0
 #   run_window.sh destroy    <probe>                  so does another client destroying the
 #                                                     window (xdotool windowclose)
+#   run_window.sh kill       <probe>                  and another client killing the program's
+#                                                     X connection (xkill -id, XKillClient)
 #   run_window.sh close-during-tune <probe> <close_window>
 #   run_window.sh destroy-during-tune <probe>
-#                                                     closing or destroying the window while a
+#   run_window.sh kill-during-tune <probe>
+#                                                     closing or destroying the window, or
+#                                                     killing the connection, while a
 #                                                     foreground tune of 32 s plays ends it with
 #                                                     status 0 within a few seconds
 #   run_window.sh recording  <probe> <program_recording_check>
@@ -19,9 +23,12 @@
 #   run_window.sh editor-keys  <mapedit> <make-test-image>
 #   run_window.sh editor-close <mapedit> <make-test-image> <close_window>
 #   run_window.sh editor-destroy <mapedit> <make-test-image>
+#   run_window.sh editor-kill <mapedit> <make-test-image>
+#   run_window.sh editor-server-ends <mapedit> <make-test-image>
 #                             the editor on a demo image shows it, and ends with status 0 on
-#                             Esc, when its window is closed or when another client destroys
-#                             it, the image untouched
+#                             Esc, when its window is closed, when another client destroys
+#                             it or kills its X connection, or when the X server ends; the
+#                             image untouched
 #   run_window.sh editor-start-named  <mapedit> <make-test-image> <window_screen>
 #                             a test image without its signature named on the command line:
 #                             the title on text row 2 above the mismatch screen, and on Y
@@ -51,6 +58,19 @@
 #                             Page Up from the throne room shows the overworld in its browser;
 #                             Esc goes back to the throne room, and Esc there ends the program,
 #                             the image untouched
+#   run_window.sh editor-two-programs <mapedit> <make-test-image> <window_screen>
+#                             two editors on one image, B started before A saves a painted
+#                             cell: B's save of another cell is refused with the report that
+#                             the image changed on disk, the file holding A's change alone;
+#                             after L in B, B's cell painted again is saved beside A's
+#   run_window.sh editor-question-closed <mapedit> <make-test-image> <window_screen> <close_window>
+#                             a name that does not exist, the window closed at the question
+#                             whether to create it: status 0, and no file made
+#   run_window.sh editor-dangling-link <mapedit> <make-test-image> <window_screen> <close_window>
+#                             the image's name a symbolic link to a missing file: a report,
+#                             no question whether to create it; after Y the name is asked
+#                             again, and the window closed there ends with status 0; no file
+#                             made at the link's target, the link as it was
 #   run_window.sh editor-replaced-image <mapedit> <make-test-image> <window_screen>
 #                             the image is replaced on disk by a Dragon Quest image while
 #                             the editor runs on a Dragon Warrior one: a cell painted and S
@@ -63,15 +83,18 @@ set -u
 mode=$1
 program=$2
 case $mode in
-  editor-keys | editor-close | editor-destroy) title=mapedit; maker=$3; closer=${4:-} ;;
+  editor-keys | editor-close | editor-destroy | editor-kill | editor-server-ends) title=mapedit; maker=$3; closer=${4:-} ;;
+  editor-question-closed | editor-dangling-link) title=mapedit; maker=$3; screen=$4; closer=$5 ;;
   editor-*) title=mapedit; maker=$3; screen=$4; checker=${5:-} ;;
   recording) title="mapedit window probe"; checker=$3 ;;
   *) title="mapedit window probe"; closer=${3:-} ;;
 esac
 work=$(mktemp -d)
 pid=
+other_pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -102,10 +125,11 @@ wait_for_line() {
 }
 
 # freeglut does not label its window with the process id; the title will do, as each run has
-# an X server of its own.
+# an X server of its own. A second program's window is the one that is not $other_window.
+other_window=
 find_window() {
   for _ in $(seq 300); do
-    window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1)
+    window=$(xdotool search --name "^$title\$" 2>/dev/null | grep -vxF "${other_window:-none}" | head -n 1)
     [ -n "$window" ] && return 0
     kill -0 "$pid" 2>/dev/null || fail "ended before its window was found"
     sleep 0.1
@@ -141,10 +165,14 @@ place_window() {
 }
 
 # Ends the window the way the mode names: a close request as a window manager's close button
-# sends it, or another client destroying the window, as xdotool windowclose does.
+# sends it, another client destroying the window, as xdotool windowclose does, or killing the
+# program's X connection, as a window manager's kill does (XKillClient); or the X server ends
+# (xvfb_test.sh names it).
 close_or_destroy() {
   case $mode in
     *destroy*) xdotool windowclose "$window" 2>>"$work/xdotool" || fail "could not destroy the window" ;;
+    *kill*) xkill -id "$window" >>"$work/xdotool" 2>&1 || fail "could not kill the connection" ;;
+    *server-ends*) kill "$XVFB_PID" || fail "could not end the X server" ;;
     *) "$closer" "$window" || fail "could not send the close request" ;;
   esac
 }
@@ -260,6 +288,22 @@ record_sound() {
   export ALSOFT_CONF=$work/wave-writer.conf ALSOFT_DRIVERS=wave
 }
 
+# A row of the screen (text or graphics, from the first column) matches the extended regular
+# expression.
+reads_like() {
+  "$screen" read-text "$work/shot.ppm" "$1" 1 >"$work/text" || return 1
+  grep -qE -- "$2" "$work/text" || {
+    echo "no row like \"$2\" on the screen, which reads:"
+    cat "$work/text"
+    return 1
+  }
+}
+
+# The file names in the program's folder, to compare before and after a run that must make none.
+program_folder_listing() {
+  ls -A "$work/program"
+}
+
 expect_checks_ok() {
   grep -q '^check .* FAILED' "$work/out" && fail "a check inside the program failed"
   for name in "$@"; do
@@ -287,7 +331,7 @@ case $mode in
     want="0+H 0+P 0+K 0+M 0+I 0+Q 13 9 97 27 "
     [ "$got" = "$want" ] || fail "keys were \"$got\", expected \"$want\""
     ;;
-  close | destroy)
+  close | destroy | kill)
     start
     find_window
     wait_for_line ready
@@ -298,7 +342,7 @@ case $mode in
     expect_checks_ok text-screen graphics
     grep -q '^key ' "$work/out" && fail "a key arrived although none was sent"
     ;;
-  close-during-tune | destroy-during-tune)
+  close-during-tune | destroy-during-tune | kill-during-tune)
     start long-tune
     find_window
     wait_for_line playing
@@ -335,7 +379,7 @@ $(cat "$work/check")"
       [ -s "$work/out" ] && fail "DISPLAY $display: unexpected output"
     done
     ;;
-  editor-keys | editor-close | editor-destroy)
+  editor-keys | editor-close | editor-destroy | editor-kill | editor-server-ends)
     "$maker" demo "$work/DEMO.NES" "$work/offset.dw" >/dev/null || fail "no demo image"
     cp "$work/DEMO.NES" "$work/original.nes"
     start "$work/DEMO.NES"
@@ -523,6 +567,103 @@ $(cat "$work/check")"
       shows_throne_room 0 0
     end_with_escape
     cmp -s "$image" "$work/original.nes" || fail "the image changed without a save"
+    ;;
+  editor-two-programs)
+    make_program_folder
+    "$maker" dw "$image" >/dev/null || fail "no test image"
+    # A paints cell 2,1 of the throne room with tile 1, B cell 4,1.
+    "$screen" image "$work/expected-a.nes" 5,2,1,1 || fail "no expected image"
+    "$screen" image "$work/expected.nes" 5,2,1,1 5,4,1,1 || fail "no expected image"
+    start test
+    find_window
+    place_window
+    wait_for_screen "A's throne room" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0"
+    pid_a=$pid window_a=$window
+    other_pid=$pid_a other_window=$window_a
+    start test
+    find_window
+    place_window
+    # B's window opened last and lies over A's: what the screen shows from now on is B's.
+    xdotool key --window "$window" Right Right Right Right Down plus 2>>"$work/xdotool"
+    wait_for_screen "B's throne room, its cursor on cell 4,1" reads graphics 62 "row 1: Throne Room" \
+      "row 20: Paint With:   1  ??" "row 21: Page=5  X,Y=4,1"
+    xdotool key --window "$window_a" Right Right Down plus space s 2>>"$work/xdotool"
+    for _ in $(seq 300); do
+      cmp -s "$image" "$work/expected-a.nes" && break
+      kill -0 "$pid_a" 2>/dev/null || fail "A ended before its save"
+      sleep 0.1
+    done
+    cmp -s "$image" "$work/expected-a.nes" || fail "A's save did not land within 30 s:
+$(cmp -l "$image" "$work/expected-a.nes" 2>&1 | head -n 20)"
+    pid_b=$pid window_b=$window
+    pid=$pid_a window=$window_a other_pid=$pid_b
+    end_with_escape
+    pid=$pid_b window=$window_b other_pid=
+    xdotool key --window "$window" space s 2>>"$work/xdotool"
+    # The report comes instead of B's write, which would undo A's change.
+    deadline=$((SECONDS + 30))
+    until import -window root "$work/screen.png" 2>/dev/null &&
+      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
+      reads graphics 1 "row 29: The image TEST.NES has changed on disk since it was read: nothing was saved." \
+        "row 30: Error 54: Bad file mode. Continue? (Y/N)" >"$work/check" 2>&1; do
+      cmp -s "$image" "$work/expected-a.nes" || fail "B's save wrote into the image that A had saved into
+(1-based offset, the file's byte and the byte with A's change alone in octal, as cmp -l gives them):
+$(cmp -l "$image" "$work/expected-a.nes" 2>&1 | head -n 20)"
+      kill -0 "$pid" 2>/dev/null || fail "B ended before the error report showed"
+      [ "$SECONDS" -lt "$deadline" ] || fail "no error report within 30 s:
+$(cat "$work/check")"
+      sleep 0.2
+    done
+    # L reads the image again, A's cell with it; B's cell painted again is saved beside it.
+    xdotool key --window "$window" y l 2>>"$work/xdotool"
+    wait_for_screen "the file-name prompt of L" reads graphics 1 "row 1: File Name:________.NES"
+    xdotool type --window "$window" test 2>>"$work/xdotool"
+    xdotool key --window "$window" Return 2>>"$work/xdotool"
+    wait_for_screen "the throne room read again, with A's cell" reads graphics 62 "row 1: Throne Room" \
+      "row 21: Page=5  X,Y=4,1" ";" shows_picture 1 2 1
+    cmp -s "$image" "$work/expected-a.nes" || fail "the image changed before B's second save"
+    xdotool key --window "$window" space s 2>>"$work/xdotool"
+    for _ in $(seq 300); do
+      cmp -s "$image" "$work/expected.nes" && break
+      kill -0 "$pid" 2>/dev/null || fail "B ended before its second save"
+      sleep 0.1
+    done
+    report_image_difference "after B's save following L"
+    end_with_escape
+    report_image_difference "after Esc"
+    ;;
+  editor-question-closed)
+    make_program_folder
+    program_folder_listing >"$work/before"
+    start newx
+    find_window
+    place_window
+    wait_for_screen "the question" reads text 1 "row 6: The file, NEWX.NES was not found.  Do you want to create it?"
+    "$closer" "$window" || fail "could not send the close request"
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit status $status after the close at the question"
+    program_folder_listing | diff "$work/before" - >"$work/check" || fail "the folder changed:
+$(cat "$work/check")"
+    ;;
+  editor-dangling-link)
+    make_program_folder
+    mkdir "$work/gone" || fail "cannot make a folder"
+    ln -s "$work/gone/TARGET.NES" "$image" || fail "cannot make the link"
+    program_folder_listing >"$work/before"
+    start test
+    find_window
+    place_window
+    wait_for_screen "a report on the link" reads_like text "Error [0-9]+: .*Continue\? \(Y/N\)"
+    reads_like text "Do you want to create it" >/dev/null && fail "the link was offered for creation"
+    xdotool key --window "$window" y 2>>"$work/xdotool"
+    wait_for_screen "the file-name prompt" reads_like text "File Name:________\.NES"
+    "$closer" "$window" || fail "could not send the close request"
+    wait_for_exit
+    [ "$status" -eq 0 ] || fail "exit status $status after the close at the prompt"
+    [ -e "$work/gone/TARGET.NES" ] && fail "a file was made at the link's target"
+    [ "$(readlink "$image")" = "$work/gone/TARGET.NES" ] || fail "the link is gone or changed"
+    program_folder_listing | diff "$work/before" - >"$work/check" || fail "the folder changed:
+$(cat "$work/check")"
     ;;
   editor-replaced-image)
     make_program_folder

@@ -40,6 +40,7 @@ if [ -z "$display" ]; then
   exit 1
 fi
 
-DISPLAY=:$display "$@"
+# The server's process id, for a run that ends the server under its program.
+DISPLAY=:$display XVFB_PID=$server "$@"
 status=$?
 exit $status
