@@ -55,6 +55,8 @@ void reportImageGone(std::string_view outcome) {
 void reportOpenFailure(const FileFailure& failure, std::string_view doing) {
     if (failure.systemError == EISDIR) {
         reportRuntimeError(failure.error, state.romFileName + " is a folder, not an image.");
+    } else if (failure.systemError == ENOENT && fileKindOf(state.romFileName) == FileKind::BrokenLink) {
+        reportRuntimeError(failure.error, state.romFileName + " is a link to a file that does not exist.");
     } else {
         reportRuntimeError(failure.error, "Could not " + std::string(doing) + " the image " + state.romFileName + ": " + failure.reason + ".");
     }
