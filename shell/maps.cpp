@@ -59,7 +59,8 @@ void loadOverworld() {
     state.mapKind = Overworld;
     state.mapExtent(0) = 119;
     state.mapExtent(1) = 119;
-    // The cursor stands at column 62: a refusal does not fit after it and starts on row 2.
+    // The cursor stands at column 62, so a refusal starts on row 2 and stays visible beside
+    // and below the throne room until the screen is next cleared.
     // An overworld that could not be read is not shown: the grid would hold none of its runs.
     if (!loadRowTableOrShowRefusal(RefusalWait::PressAnyKeyPrompt) || !readOverworldBlock()) {
         showThroneRoomInstead();
@@ -108,9 +109,6 @@ bool loadRowTableOrShowRefusal(RefusalWait wait) {
         awaitKey();
     }
     closeAllFiles();
-    // The message runs across the map and the panel; whatever is shown next draws over only
-    // its own cells.
-    clearScreen();
     return false;
 }
 

@@ -13,7 +13,7 @@ inline constexpr std::string_view kRowLengthFileMissing =
 enum class RefusalWait { AnyKey, PressAnyKeyPrompt };
 // Loads the overworld's row table from the row-length file. A file that cannot describe the
 // block is refused: its message is printed at the cursor with a line end, a key is waited
-// for, the files are closed, the screen is cleared, and the answer is false.
+// for, the files are closed, and the answer is false.
 bool loadRowTableOrShowRefusal(RefusalWait wait);
 
 void loadMap(int mapNumber);

@@ -212,9 +212,7 @@ TEST_F(MapLoading, WithoutTheRowLengthFileTheThroneRoomIsShownInstead) {
         EXPECT_EQ(state.currentMap, 5);
         EXPECT_EQ(state.mapKind, Plain);
         EXPECT_EQ(trimmedRow(1, 62), "Throne Room");
-        // The throne room covers columns 1 to 20 and the separator column 61; the message
-        // stood on row 2 from column 1 to 57.
-        EXPECT_EQ(testsupport::shownText(2, 21, 60), std::string(40, ' ')) << "the message was cleared";
+        EXPECT_EQ(trimmedRow(2, 1).substr(0, message.size()), message) << "nothing cleared the message";
         EXPECT_EQ(trimmedRow(2, 62), "h412-h443, 10x10");
         EXPECT_EQ(trimmedRow(28, 62), "");
         EXPECT_TRUE(folder.exists("offset.dw"));
