@@ -51,6 +51,20 @@ RuntimeError errorFromErrno(int code) {
     }
 }
 
+// The system calls of the numbered files, each of which a test may make fail on purpose.
+int systemOpen(const char* path, int flags, mode_t mode) {
+    return files_detail::failsOnPurpose(SystemCall::Open) ? -1 : ::open(path, flags, mode);
+}
+ssize_t systemPread(int descriptor, void* into, std::size_t size, off_t offset) {
+    return files_detail::failsOnPurpose(SystemCall::Read) ? -1 : ::pread(descriptor, into, size, offset);
+}
+ssize_t systemPwrite(int descriptor, const void* from, std::size_t size, off_t offset) {
+    return files_detail::failsOnPurpose(SystemCall::Write) ? -1 : ::pwrite(descriptor, from, size, offset);
+}
+int systemFstat(int descriptor, struct stat* info) {
+    return files_detail::failsOnPurpose(SystemCall::Stat) ? -1 : ::fstat(descriptor, info);
+}
+
 bool validName(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
 
 // The open file under that number, or nullptr after reporting a bad number.
@@ -67,7 +81,7 @@ OpenFile* openFile(int fileNumber) {
 bool readFully(int descriptor, long long offset, std::span<std::uint8_t> bytes, std::size_t& got) {
     got = 0;
     while (got < bytes.size()) {
-        ssize_t n = ::pread(descriptor, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        ssize_t n = systemPread(descriptor, bytes.data() + got, bytes.size() - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -80,7 +94,7 @@ bool readFully(int descriptor, long long offset, std::span<std::uint8_t> bytes, 
 
 bool writeFully(int descriptor, long long offset, std::span<const std::uint8_t> bytes) {
     return files_detail::writeAllOf(bytes.size(), [&](std::size_t done) {
-        return ::pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        return systemPwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
     });
 }
 
@@ -172,11 +186,11 @@ std::optional<FileFailure> openBinaryFileQuietly(std::string_view name, int file
         case FileAccess::ReadOnly: flags |= O_RDONLY | O_NONBLOCK; break;
         case FileAccess::WriteExisting: flags |= O_RDWR | O_NONBLOCK; break;
     }
-    int descriptor = ::open(path.c_str(), flags, 0666);
+    int descriptor = systemOpen(path.c_str(), flags, 0666);
     int code = errno;
     if (descriptor >= 0 && access != FileAccess::ReadWrite) {
         struct stat info {};
-        code = ::fstat(descriptor, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : ENODEV;
+        code = systemFstat(descriptor, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : ENODEV;
         if (code != 0) {
             ::close(descriptor);
             descriptor = -1;
@@ -203,7 +217,7 @@ long fileLength(int fileNumber) {
     OpenFile* file = openFile(fileNumber);
     if (file == nullptr) return 0;
     struct stat info {};
-    if (::fstat(file->descriptor, &info) != 0) {
+    if (systemFstat(file->descriptor, &info) != 0) {
         reportRuntimeError(errorFromErrno(errno));
         return 0;
     }
@@ -248,7 +262,7 @@ bool writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> b
         return false;
     }
     struct stat info {};
-    if (::fstat(file->descriptor, &info) != 0) {
+    if (systemFstat(file->descriptor, &info) != 0) {
         reportRuntimeError(errorFromErrno(errno));
         return false;
     }
@@ -317,7 +331,7 @@ std::optional<std::size_t> loadMemoryImage(std::string_view fileName, std::span<
     // Opened for reading only: a missing picture file must not be left behind empty. Without
     // waiting: a FIFO or device under the picture's name would otherwise hold the program
     // until something wrote to it; fstat below refuses it.
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descriptor = systemOpen(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (descriptor < 0) {
         if (errno == ENOENT) return fail(RuntimeError::FileNotFound, "The file " + name + " was not found.");
         return systemFailure("open", errno);
@@ -328,7 +342,7 @@ std::optional<std::size_t> loadMemoryImage(std::string_view fileName, std::span<
     } closer{descriptor};
 
     struct stat info {};
-    if (::fstat(descriptor, &info) != 0) return systemFailure("read", errno);
+    if (systemFstat(descriptor, &info) != 0) return systemFailure("read", errno);
     if (!S_ISREG(info.st_mode)) return fail(RuntimeError::BadFileMode, name + " is a folder or a device, not a file.");
     std::array<std::uint8_t, 7> header{};
     std::size_t got = 0;

@@ -6,7 +6,13 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/file_faults.h"
+
 namespace mapedit::files_detail {
+
+// True when a failure armed by failSystemCall falls on this call: errno is then set to its
+// error and the caller acts as if the system had failed.
+bool failsOnPurpose(SystemCall call);
 
 // Calls writeSome(done), a system write of what is left from byte `done` on, until all `size`
 // bytes are written; a call cut short by a signal is made again. False on a failure of the

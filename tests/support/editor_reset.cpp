@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/file_faults.h"
 #include "platform/inspect.h"
 #include "platform/screen.h"
 #include "shell/state.h"
@@ -33,6 +34,7 @@ bool errorReportWaiting() {
 HeadlessBackend& resetEditor() {
     HeadlessBackend& headless = resetHeadlessPlatform();
     clearProgramState();
+    clearSystemCallFailures();
     // The handler is asked every time a key is wanted on an empty script, so it keeps its
     // own count of the time waited.
     headless.setIdleLimit(0);
