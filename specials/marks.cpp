@@ -3,6 +3,7 @@
 #include <array>
 
 #include "shell/state.h"
+#include "specials/tables.h"
 
 namespace mapedit {
 
@@ -62,18 +63,10 @@ constexpr std::array<FixedSpot, 124> kFixedSpots{{
     {21, 4, 14, StairsMark},
 }};
 
-}  // namespace
-
-std::span<const FixedSpot> fixedSpecialMarks() { return kFixedSpots; }
-
-// Later writes win on a shared cell: a fixed spot over everything, an up end over a down end
-// or a chest, a down end over a chest; the links run from 50 down so the lowest link shows.
-// A chest or warp end off the grid (x or y above 119) is refused by the grid itself
-// (error 9) and the build goes on.
-void buildSpecialMarks(int n) {
-    for (int x = 0; x <= state.mapExtent(0); ++x)
-        for (int y = 0; y <= state.mapExtent(1); ++y) state.specialMarks(x, y) = 0;
-
+// An up end wins over a down end or a chest, a down end over a chest; the links run from 50
+// down so the lowest link shows. A chest or warp end off the grid (x or y above 119) is
+// refused by the grid itself (error 9) and the build goes on.
+void markTableObjects(int n) {
     for (int i = 0; i <= 30; ++i)
         if (state.chestTable(i, 0) == n) state.specialMarks(state.chestTable(i, 1), state.chestTable(i, 2)) = TreasureMark;
 
@@ -83,6 +76,20 @@ void buildSpecialMarks(int n) {
             if (state.warpTable(end, k, 0) == n)
                 state.specialMarks(state.warpTable(end, k, 1), state.warpTable(end, k, 2)) = firstMark + k;
     }
+}
+
+}  // namespace
+
+std::span<const FixedSpot> fixedSpecialMarks() { return kFixedSpots; }
+
+// Later writes win on a shared cell: a fixed spot over everything the tables put there.
+void buildSpecialMarks(int n) {
+    for (int x = 0; x <= state.mapExtent(0); ++x)
+        for (int y = 0; y <= state.mapExtent(1); ++y) state.specialMarks(x, y) = 0;
+
+    // Tables that could not be read from the image shown are another image's, or none: their
+    // chests and links are not on this image's maps.
+    if (specialTablesKnown()) markTableObjects(n);
 
     for (const FixedSpot& spot : kFixedSpots)
         if (spot.map == n) state.specialMarks(spot.x, spot.y) = spot.mark;

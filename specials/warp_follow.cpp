@@ -4,6 +4,7 @@
 #include "platform/sound.h"
 #include "shell/maps.h"
 #include "shell/state.h"
+#include "specials/tables.h"
 
 namespace mapedit {
 
@@ -29,6 +30,11 @@ void jumpTo(int end, int link) {
 }  // namespace
 
 void followWarp() {
+    // Links that could not be read from the image shown lead nowhere in it.
+    if (!specialTablesKnown()) {
+        playTune(state.errorTune);
+        return;
+    }
     for (int link = 0; link < kLinkCount; ++link) {
         if (cursorIsOn(DownEnd, link)) {
             jumpTo(UpEnd, link);

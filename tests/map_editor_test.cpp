@@ -17,6 +17,7 @@
 #include "platform/screen.h"
 #include "platform/screen_internal.h"
 #include "shell/map_editor.h"
+#include "shell/program.h"
 #include "shell/state.h"
 #include "tests/support/editor_reset.h"
 #include "tests/support/screen_reading.h"
@@ -474,6 +475,82 @@ TEST_F(MapEditor, AfterAnImageOfNeitherReleaseLoadingAKnownOneSavesIntoIt) {
     EXPECT_EQ(testsupport::differences(*ti::readFile(folder / "OTHER.NES"), expected), "");
     EXPECT_EQ(testsupport::differences(*ti::readFile(folder / "FOREIGN.NES"), foreign), "");
 }
+
+// An image cut after its map block, before its tables (a copy stopped part way). Reached by
+// start-up or by L from the whole image, its tables were not read, so the ones in memory are
+// none or the whole image's: nothing of them is marked or followed, T is refused with the
+// read's report, and the map block, read whole, is saved into it.
+struct UnreadTablesCase {
+    const char* name;
+    bool byL;       // else start-up names the cut image
+    int map, x, y;  // a cell where the tables in memory hold a link end
+};
+void PrintTo(const UnreadTablesCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadTables : public MapEditor, public ::testing::WithParamInterface<UnreadTablesCase> {};
+
+TEST_P(UnreadTables, NoMarksNoLinkNoSpecialsEditorAndTheMapBlockIsSaved) {
+    const UnreadTablesCase& c = GetParam();
+    ti::Bytes cut = original;
+    cut.resize(20000);
+    ASSERT_TRUE(ti::writeFile(folder / "CUT.NES", cut));
+    std::string detail;
+    const auto readReport = [&] { detail = testsupport::trimEnd(screenRowText(screenRows() - 1)); };
+    if (c.byL) {
+        headless->key("L").type("CUT").key(kEnter);
+        expect(readReport);
+        headless->key("Y");
+    } else {
+        headless = &resetEditor();
+        std::string program = "mapedit", name = "cut";
+        char* argv[] = {program.data(), name.data(), nullptr};
+        keepCommandLine(2, argv);
+        headless->check(readReport).key("Y");
+        startEditor();
+    }
+    goToPage(c.map);
+    keys(movesTo(c.x, c.y));
+    expect([&] {
+        EXPECT_EQ(detail, "The image CUT.NES is cut short: nothing was read.");
+        EXPECT_EQ(reportedErrors(), std::vector<int>{62});
+        for (int y = 0; y <= state.mapExtent(1); ++y)
+            for (int x = 0; x <= state.mapExtent(0); ++x) {
+                const int mark = state.specialMarks(x, y);
+                EXPECT_TRUE(mark == 0 || mark == EntityMark) << x << "," << y << " holds " << mark;
+            }
+    });
+    headless->key("W");
+    expect([&] {
+        EXPECT_EQ(state.currentMap, c.map);
+        EXPECT_EQ(state.cursorX, c.x);
+        EXPECT_EQ(state.cursorY, c.y);
+        EXPECT_EQ(tunesPlayed(*headless, state.errorTune), 1);
+        EXPECT_EQ(tunesPlayed(*headless, state.warpTune), 0);
+    });
+    headless->key("T").key("Y");  // the tables' read is refused again
+    expect([] {
+        EXPECT_EQ(reportedErrors(), (std::vector<int>{62, 62}));
+        EXPECT_EQ(trimmedRow(4, 62), "Pgup/dn: Change Map") << "the specials editor opened";
+    });
+    goToPage(5);
+    const int painted = (ti::mapTiles(5)[static_cast<std::size_t>(c.y * 10 + c.x)] + 1) % 16;
+    for (int i = 0; i < painted; ++i) headless->key("+");
+    keys({" ", "S"});
+    run();
+
+    EXPECT_EQ(reportedErrors(), (std::vector<int>{62, 62}));
+    ti::Bytes expected = cut;
+    std::uint8_t& byte = expected[cellOffset(5, c.x, c.y)];
+    byte = static_cast<std::uint8_t>((byte & 0x0F) | (painted << 4));  // an even x is a high nibble
+    EXPECT_EQ(testsupport::differences(*ti::readFile(folder / "CUT.NES"), expected), "");
+}
+
+// The whole image's link 15 has its up end on the throne room's (8, 5); before anything is
+// read every record is zeros, on the null map's (0, 0).
+INSTANTIATE_TEST_SUITE_P(Reached, UnreadTables,
+                         ::testing::Values(UnreadTablesCase{"ByLFromTheWholeImage", true, 5, 8, 5},
+                                           UnreadTablesCase{"AtStartUp", false, 0, 0, 0}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A stand-in for the emulator on PATH: it records its arguments and a copy of the image it
 // was given, as the image was when it started.

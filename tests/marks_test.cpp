@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <span>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "shell/map_table.h"
+#include "shell/rom.h"
 #include "shell/state.h"
 #include "specials/marks.h"
+#include "specials/tables.h"
 #include "tests/support/editor_reset.h"
 
 namespace mapedit {
@@ -104,10 +107,20 @@ void place(const Object& o) {
     }
 }
 
+// The tables count as read from the image shown, as start-up leaves them, here as zeros;
+// the bytes matter only to a save.
+void takeTablesAsRead() {
+    const std::vector<std::uint8_t> zeros(153);
+    rememberImageBlock(ImageBlock::Chests, kChestBlockPosition[DragonWarrior], std::span(zeros).first(124));
+    rememberImageBlock(ImageBlock::DownEnds, kDownEndBlockPosition[DragonWarrior], zeros);
+    rememberImageBlock(ImageBlock::UpEnds, kUpEndBlockPosition[DragonWarrior], zeros);
+}
+
 class Marks : public ::testing::Test {
 protected:
     void SetUp() override {
         resetEditor();
+        takeTablesAsRead();
         // No chest or warp end on any map unless a test puts it there.
         for (int i = 0; i <= 30; ++i) state.chestTable(i, 0) = 200;
         for (int end : {DownEnd, UpEnd})
@@ -211,9 +224,10 @@ TEST_F(Marks, LastChestAloneOnItsCellIsMarked) {
 }
 
 TEST_F(Marks, RecordsOfZerosMarkTheNullMapsCorner) {
-    // An image that ends before its tables reads them as zeros: every chest and every warp end
-    // then lies at (0, 0) of map 0, and up end 0 is written last.
+    // Tables whose bytes are all zero put every chest and every warp end at (0, 0) of map 0,
+    // and up end 0 is written last.
     resetEditor();
+    takeTablesAsRead();
     buildFor(0);
     EXPECT_EQ(markedCells(), (std::vector<Cell>{{0, 0, 129}}));
 }
