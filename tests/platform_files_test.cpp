@@ -40,7 +40,7 @@ public:
     // Opens the file of the temp folder under the lowest free number.
     int open(std::string_view relative) {
         int number = availableFileNumber();
-        openBinaryFile(folder / relative, number);
+        openBinaryFile(folder / relative, number, FileAccess::ReadWrite);
         return number;
     }
     std::string readAt(int number, long position, std::size_t count) {
@@ -106,10 +106,10 @@ TEST_F(FilesTest, WritesOverwriteInPlaceAndExtendWithZeros) {
 
 TEST_F(FilesTest, FileNumbersAreTheLowestFree) {
     EXPECT_EQ(availableFileNumber(), 1);
-    openBinaryFile(folder / "a", 1);
-    openBinaryFile(folder / "b", 3);
+    openBinaryFile(folder / "a", 1, FileAccess::ReadWrite);
+    openBinaryFile(folder / "b", 3, FileAccess::ReadWrite);
     EXPECT_EQ(availableFileNumber(), 2);
-    openBinaryFile(folder / "c", 2);
+    openBinaryFile(folder / "c", 2, FileAccess::ReadWrite);
     EXPECT_EQ(availableFileNumber(), 4);
     closeAllFiles();
     EXPECT_EQ(availableFileNumber(), 1);
@@ -124,10 +124,10 @@ TEST_F(FilesTest, FailuresAreReportedAndHaveNoEffect) {
         RuntimeError want;
     };
     const std::vector<Case> cases = {
-        {"file number 0", [](FilesTest& t) { openBinaryFile(t.folder / "x", 0); }, RuntimeError::BadFileNameOrNumber},
-        {"file number 256", [](FilesTest& t) { openBinaryFile(t.folder / "x", 256); }, RuntimeError::BadFileNameOrNumber},
-        {"empty name", [](FilesTest&) { openBinaryFile("", 1); }, RuntimeError::BadFileNameOrNumber},
-        {"number already open", [](FilesTest& t) { t.open("data.bin"); openBinaryFile(t.folder / "x", 1); },
+        {"file number 0", [](FilesTest& t) { openBinaryFile(t.folder / "x", 0, FileAccess::ReadWrite); }, RuntimeError::BadFileNameOrNumber},
+        {"file number 256", [](FilesTest& t) { openBinaryFile(t.folder / "x", 256, FileAccess::ReadWrite); }, RuntimeError::BadFileNameOrNumber},
+        {"empty name", [](FilesTest&) { openBinaryFile("", 1, FileAccess::ReadWrite); }, RuntimeError::BadFileNameOrNumber},
+        {"number already open", [](FilesTest& t) { t.open("data.bin"); openBinaryFile(t.folder / "x", 1, FileAccess::ReadWrite); },
          RuntimeError::FileAlreadyOpen},
         {"a folder", [](FilesTest& t) { t.open("folder"); }, RuntimeError::PathFileAccessError},
         {"a missing folder", [](FilesTest& t) { t.open("nowhere/x.bin"); }, RuntimeError::PathNotFound},
@@ -146,13 +146,13 @@ TEST_F(FilesTest, FailuresAreReportedAndHaveNoEffect) {
         {"write on a full device",
          [](FilesTest&) {
              const int number = availableFileNumber();
-             openBinaryFile("/dev/full", number);
+             openBinaryFile("/dev/full", number, FileAccess::ReadWrite);
              writeStringAt(number, 1, "no");
          },
          RuntimeError::DiskFull},
         {"no number left",
          [](FilesTest& t) {
-             for (int number = 1; number <= 255; ++number) openBinaryFile(t.folder / "data.bin", number);
+             for (int number = 1; number <= 255; ++number) openBinaryFile(t.folder / "data.bin", number, FileAccess::ReadWrite);
              EXPECT_EQ(availableFileNumber(), 0);
          },
          RuntimeError::TooManyFiles},
@@ -214,7 +214,7 @@ TEST_F(FilesTest, AWriteThatFillsTheDiskIsReportedAsDiskFullAndTakenBack) {
         if (folder.read("disk/image.bin") != old) std::_Exit(4);
         headless->key("Y");
         const int number = availableFileNumber();
-        openBinaryFile(folder / "disk/image.bin", number);
+        openBinaryFile(folder / "disk/image.bin", number, FileAccess::ReadWrite);
         writeStringAt(number, static_cast<long>(old.size()) - 9, std::string(200, 'z'));
         closeAllFiles();
         const bool diskFull = runtimeErrorLog() == std::vector<RuntimeError>{RuntimeError::DiskFull};
@@ -269,7 +269,7 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
     }
 
     int number = availableFileNumber();
-    openBinaryFile(folder / "ROMS/DW.NES", number);
+    openBinaryFile(folder / "ROMS/DW.NES", number, FileAccess::ReadWrite);
     EXPECT_EQ(readAt(number, 1, 3), "rom");
     closeAllFiles();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "roms"), {}), 1) << "no second file was made";
@@ -281,7 +281,7 @@ TEST_F(FilesTest, RelativeNamesAreFoundWithoutRegardToCase) {
     std::filesystem::current_path(folder.path());
     EXPECT_EQ(resolveFileName("DRAGONW1.NES"), "dragonw1.nes");
     int number = availableFileNumber();
-    openBinaryFile("DRAGONW1.NES", number);
+    openBinaryFile("DRAGONW1.NES", number, FileAccess::ReadWrite);
     EXPECT_EQ(readAt(number, 1, 3), "rom");
     closeAllFiles();
     deleteFiles("DragonW1.NES");
