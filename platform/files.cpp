@@ -312,6 +312,7 @@ std::optional<FileFailure> writeBytesAtQuietly(int fileNumber, long position, st
     const std::optional<long long> offset = offsetOf(position, bytes.size());
     if (!offset) return misuseOf(RuntimeError::BadRecordNumber);
     const bool whole = files_detail::writeAllOf(bytes.size(), [&](std::size_t done) {
+        // Each call starts where the last one ended: everything before it reached the file.
         written = done;
         return systemPwrite(file->descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*offset) + static_cast<off_t>(done));
     });
@@ -329,14 +330,10 @@ bool writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> b
         reportRuntimeError(file == nullptr ? RuntimeError::BadFileNameOrNumber : RuntimeError::BadRecordNumber);
         return false;
     }
-    long long oldLength = 0;
-    {
-        long length = 0;
-        if (const auto failure = fileLengthQuietly(fileNumber, length)) {
-            reportFailure(*failure, fileNumber, "write");
-            return false;
-        }
-        oldLength = length;
+    long oldLength = 0;
+    if (const auto failure = fileLengthQuietly(fileNumber, oldLength)) {
+        reportFailure(*failure, fileNumber, "write");
+        return false;
     }
     // What the write may overwrite, kept so that a failed write can be taken back whole.
     std::vector<std::uint8_t> before;
