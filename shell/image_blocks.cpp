@@ -86,7 +86,7 @@ std::optional<Fault> openKnownImage(int fileNumber, Task task, long& length) {
     // through a read.
     if (const auto failure = lockFile(fileNumber, task == Task::Read ? FileLock::Read : FileLock::Write))
         return systemFault(*failure, "lock", outcomeSentence(task));
-    if (const auto failure = fileLengthQuietly(fileNumber, length)) return systemFault(*failure, doing, outcomeSentence(task));
+    if (const auto failure = fileLengthQuietly(fileNumber, length)) return systemFault(*failure, "read", outcomeSentence(task));
     if (length == 0) return gone(task);
     // Another file copied over the image while the editor ran (the other release, a different
     // game) holds other things at this release's places. A file too short for the signature
