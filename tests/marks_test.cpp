@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/map_table.h"
+#include "shell/image_blocks.h"
 #include "shell/rom.h"
 #include "shell/state.h"
 #include "specials/marks.h"
