@@ -531,6 +531,20 @@ TEST(ReadOnlyFiles, TheImageAndSideFilesServeAndEachSaveIsOneReportKeepingTheEdi
              writeOverworldBlock();
          },
          {kWriteRefused}, [&] { return state.overworldData.bytes()[0] == (firstRun ^ 0xFF); }},
+        // The pictures and the row lengths are only read: another user's files serve.
+        {"the pictures loaded and O, on the user's own image", "OWN.NES", {},
+         [](HeadlessBackend& headless) {
+             loadCheckedTileImages();
+             headless.check([] { EXPECT_EQ(trimmedRow(13, 62), "Csr X,Y=0,0") << "the run editor did not open"; })
+                 .keys({kEsc, "N"});
+             clearScreen();
+             editOverworldRuns();
+         },
+         {},
+         [] {
+             return state.tileImages(pictureElement(0)) == kPicturePixels &&
+                    state.tileImages(terrainElement(0)) == kTerrainPixels;
+         }},
         // A row-length file that could not be opened describes no rows: its one report, then
         // the refusal, and nothing goes on to use the file.
         {"O with a folder named offset.dw", "RO.NES",
