@@ -1,11 +1,11 @@
 #pragma once
-// File service: numbered files addressed by 1-based byte positions. The classic open reads and
-// writes and creates a missing file empty; the image is opened only for reading, or for
+// File service: numbered files addressed by 1-based byte positions. The read-write open reads
+// and writes and creates a missing file empty; the image is opened only for reading, or for
 // writing a file that exists, so that nothing is made that the user did not ask for. No file
 // is ever truncated; reading past the end gives zero bytes and never grows the file; writing
 // past the end extends the file with zero bytes. A name that does not exist as written is
-// looked up case-insensitively, folder by folder, so that the upper-cased names the editor
-// makes find files of any case.
+// looked up case-insensitively, folder by folder: the editor upper-cases a name from the
+// command line, and the file it names may be written in any case on disk.
 #include <cstddef>
 #include <cstdint>
 #include <optional>

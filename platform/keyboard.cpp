@@ -65,9 +65,8 @@ Entry parseRadixConstant(std::string_view text, int& value) {
 }
 
 // A decimal number with an optional fraction and an E or D exponent, rounded to the nearest
-// integer with halves going to the even one, as the classic integer conversion does. The
-// rounding works on the digits as typed, so 2.5000000001 rounds up where a binary
-// fraction would have lost the tail.
+// integer with halves going to the even one. The rounding works on the digits as typed, so
+// 2.5000000001 rounds up where a binary fraction would have lost the tail.
 Entry parseDecimal(std::string_view text, int& value) {
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -133,8 +132,8 @@ Entry parseDecimal(std::string_view text, int& value) {
     return Entry::Number;
 }
 
-// What a classic numeric input accepts for a 16-bit integer; blanks around the entry are
-// ignored and an empty entry is 0.
+// What a typed number accepts for a 16-bit integer; blanks around the entry are ignored and
+// an empty entry is 0.
 Entry parseTypedNumber(std::string_view text, int& value) {
     auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {

@@ -24,12 +24,12 @@ std::string awaitKey();
 // Waits until a key is queued or the time has passed; the key stays queued.
 void waitKeyOrTimeout(double seconds);
 void pauseSeconds(double seconds);
-// A number typed at the text cursor, read as a classic numeric input: echoed, Backspace
-// edits, Enter ends. Decimals and exponents are rounded to the nearest integer (halves to
-// even), &H and &O (or &) give hexadecimal and octal; an empty entry is 0. A number beyond
-// 16 bits prints "Overflow", anything else that is not a number "Redo from start", and the
-// entry is asked for again. The prompt is printed before each entry, the first and every
-// one asked for again, and the text cursor shows while the number is typed.
+// A number typed at the text cursor: echoed, Backspace edits, Enter ends. Decimals and
+// exponents are rounded to the nearest integer (halves to even), &H and &O (or &) give
+// hexadecimal and octal; an empty entry is 0. A number beyond 16 bits prints "Overflow",
+// anything else that is not a number "Redo from start", and the entry is asked for again.
+// The prompt is printed before each entry, the first and every one asked for again, and the
+// text cursor shows while the number is typed.
 int readTypedNumber(std::string_view prompt = {});
 
 }  // namespace mapedit

@@ -20,8 +20,8 @@ namespace mapedit {
 
 enum class NoteStyle { Normal, Legato, Staccato };
 
-// What the commands of one macro leave behind for the next, as the classic interpreter
-// keeps them from one PLAY to the next.
+// What the commands of one macro leave behind for the next: a tune goes on from the settings
+// that the tunes before it left.
 struct MusicMacroSettings {
     int octave = 4;
     int length = 4;

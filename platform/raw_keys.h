@@ -22,8 +22,8 @@ inline constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
 }  // namespace glut_modifier
 
 // The key a character event of the window gives, "" for one the program does not know.
-// `modifiers` are those held with it; a key typed with Alt is a key of its own on the classic
-// keyboard, not the plain letter, and the program knows none of those.
+// `modifiers` are those held with it; a key typed with Alt is a key of its own, not the
+// plain letter, and the program knows none of those.
 std::string translateGlutKey(unsigned char key, int modifiers = 0);
 // The key a special-key event gives: a zero byte and the scan letter for the arrows and the
 // page keys, "" for all others and for any typed with Alt.

@@ -10,7 +10,7 @@ std::string formatInteger(long value) {
     return (value >= 0 ? " " : "") + std::to_string(value);
 }
 
-// A negative value shows the two's complement of the narrowest classic integer that holds it:
+// A negative value shows its two's complement in the narrower of 16 and 32 bits that holds it:
 // 16 bits for the editor's own numbers, 32 bits beyond them.
 std::string formatHex(long value) {
     auto bits = static_cast<unsigned long>(value);

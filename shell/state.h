@@ -1,7 +1,7 @@
 #pragma once
 // The one shared editor state. Every routine of the editor reaches it directly; it is created
 // zeroed when the program starts and reset by clearProgramState (tests reset it the same way).
-// Editor numbers are 16-bit in the game's tools; they are held in int and stay in that range.
+// Editor numbers are held in int and stay in the 16-bit range in which they are typed and shown.
 #include <array>
 #include <cstdint>
 #include <optional>

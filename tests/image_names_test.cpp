@@ -1,6 +1,7 @@
 // The name of the image, as start-up and L check it: what is asked, what is reported, and what
-// is left on disk; and an image its user may read but not write. Each case runs in a child
-// process, so that a case can end the program, or run as a user whom file modes bind.
+// is left on disk; and a user who may not write the image or the program's side files. Each
+// case runs in a child process, so that a case can end the program, or run as a user whom
+// file modes bind.
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "overworld/run_code.h"
+#include "overworld/run_editor.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
@@ -27,7 +29,9 @@
 #include "shell/program.h"
 #include "shell/rom.h"
 #include "shell/state.h"
+#include "shell/tiles.h"
 #include "specials/music_editor.h"
+#include "specials/specials_editor.h"
 #include "specials/tables.h"
 #include "tests/support/editor_reset.h"
 #include "tests/support/screen_reading.h"
@@ -144,7 +148,9 @@ void expectInChild(bool boundByModes, const std::function<void()>& scenario) {
 //   "asked to create NEW.NES (nothing)"  the not-found question, with what stood under the name
 //                                        on disk while it was asked; answered `answer`
 //   "Error 70: <the line above it>"      an error report, answered Y
-// Any other wait gets Esc. A run that asks on and on is ended with what it showed.
+//   "a key asked for under: <the line>"  any other wait, with the line above the cursor;
+//                                        answered Esc
+// A run that asks on and on is ended with what it showed.
 struct User {
     std::vector<std::string> sources;
     std::string answer = "n";
@@ -199,6 +205,7 @@ private:
             }
             return;
         }
+        seen.push_back("a key asked for under: " + above);
         headless.key(kEsc);
     }
 };
@@ -232,6 +239,11 @@ std::string disagreement(const std::vector<std::string>& expected, const std::ve
     text += "seen:\n";
     for (const std::string& s : seen) text += "  " + s + "\n";
     return text;
+}
+
+// The error reports among what a user saw.
+int reportCount(const std::vector<std::string>& seen) {
+    return static_cast<int>(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.rfind("Error ", 0) == 0; }));
 }
 
 HeadlessBackend& freshStart() {
@@ -280,10 +292,7 @@ void runNameCase(const NameCase& c, bool boundByModes) {
         openRomFile();
 
         EXPECT_EQ(disagreement(c.seen, user.seen), "");
-        const int reports = static_cast<int>(std::count_if(c.seen.begin(), c.seen.end(), [](const std::string& s) {
-            return s.rfind("Error ", 0) == 0;
-        }));
-        EXPECT_EQ(static_cast<int>(runtimeErrorLog().size()), reports) << "a report not shown as one, or more than one";
+        EXPECT_EQ(static_cast<int>(runtimeErrorLog().size()), reportCount(c.seen)) << "a report not shown as one, or more than one";
         EXPECT_EQ(state.romFileName, c.opened);
         EXPECT_EQ(state.romVersion, DragonWarrior);
         const auto held = state.mapBlock.bytes();
@@ -367,6 +376,14 @@ TEST(ImageName, AFileItsUserMayNotReadOrWriteIsSaidToBeWhatItIs) {
          [](const WorkingFolder& folder) { put(folder, "SECRET.NES", gameImage(), 0); }, "new", "y", {"SECRET"},
          {"asked to create NEW.NES (nothing)", kAskedForSource, "Error 70 naming SECRET.NES", kAskedForSource},
          "NEW.NES", {{"NEW.NES", kAnImage}}, "GAME.NES"},
+        // Whether a name is there cannot be seen through a folder its user may not search: it
+        // is not to be called missing, nor offered for creation.
+        {"a name in a folder its user may not search",
+         [](const WorkingFolder& folder) {
+             ASSERT_TRUE(fs::create_directory(folder / "LOCKED"));
+             ASSERT_EQ(::chmod((folder / "LOCKED").c_str(), 0), 0);
+         },
+         "locked/x", "y", {}, {"Error 70 naming LOCKED/X.NES", kAskedForName}, "game.NES", {}, ""},
     };
     for (const NameCase& c : cases) runNameCase(c, true);
 }
@@ -406,70 +423,143 @@ TEST(ImageName, EndingTheProgramAtTheQuestionLeavesNoFile) {
     }
 }
 
-// --- An image its user may read but not write --------------------------------------------------
+// --- A user who may not write every file ---------------------------------------------------------
 
-// Each save on it, with the edit it saves: one report naming the image, the edit still in
-// memory, the file as it was.
-struct ReadOnlySave {
-    const char* name;
-    std::vector<std::string> keys;
-    std::function<void()> edit;
-    std::function<void()> save;
-    std::function<bool()> kept;
+const std::string kWriteRefused = "Error 70: Could not write the image RO.NES: Permission denied.";
+
+// A user who does not own the program's folder (a shared installation): its side files
+// dw1tiles.dw and offset.dw belong to another user and may be read but not written. The image
+// is RO.NES, which the user may read but not write, or OWN.NES, the user's own; `setUp`
+// changes the folder from there. `act` edits, queues the user's keys and calls the editor
+// they reach. Then the reports are `seen`, the image is as it was, and `held`, where the case
+// leaves something in memory (an edit, the pictures), says that it is there.
+struct ReadOnlyCase {
+    const char* what;
+    const char* image;  // "RO.NES" or "OWN.NES", also the command line
+    std::function<void(const WorkingFolder&)> setUp;
+    std::function<void(HeadlessBackend&)> act;
+    std::vector<std::string> seen;
+    std::function<bool()> held;
 };
 
-TEST(ReadOnlyImage, OpensAsAnyImageAndEachSaveIsOneReportThatKeepsTheEdit) {
-    SKIP_UNLESS_A_USER_BOUND_BY_MODES();
-    const int version = testimage::kDragonWarrior;
-    const testimage::Layout& at = testimage::layout(version);
+void runReadOnlyCase(const ReadOnlyCase& c) {
+    SCOPED_TRACE(c.what);
     const Bytes image = gameImage();
-    const std::uint8_t firstMapByte = image[at.mapBlock];
-    const std::uint8_t firstChestContents = image[at.chests + 3];
-    const std::uint8_t firstRun = image[at.overworld];
-    const std::vector<ReadOnlySave> saves = {
-        {"map block", {}, [&] { state.mapBlock.set(0, firstMapByte ^ 0xFF); }, [] { saveMapBlock(); },
-         [&] { return state.mapBlock.bytes()[0] == (firstMapByte ^ 0xFF); }},
-        {"chest and warp tables", {}, [&] { state.chestTable(0, 3) = firstChestContents ^ 0xFF; }, [] { saveSpecialTables(); },
-         [&] { return state.chestTable(0, 3) == (firstChestContents ^ 0xFF); }},
-        {"music byte", {kKeyDown, kEnter}, [] { state.currentMap = 5; }, [] { editMapMusic(); }, [] { return true; }},
-        {"overworld block", {}, [&] { state.overworldData.set(0, firstRun ^ 0xFF); }, [] { writeOverworldBlock(); },
-         [&] { return state.overworldData.bytes()[0] == (firstRun ^ 0xFF); }},
-    };
-
+    const testimage::Layout& at = testimage::layout(testimage::kDragonWarrior);
     WorkingFolder folder;
     ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
     put(folder, "RO.NES", image, 0444);
+    put(folder, "OWN.NES", image, 0644);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((folder / "OWN.NES").c_str(), kNobody, kNobody), 0);
+    }
+    folder.addTilePictures();
+    ASSERT_EQ(::chmod((folder / "dw1tiles.dw").c_str(), 0444), 0);
+    put(folder, "offset.dw", testimage::overworldRowLengths(), 0444);
+    if (c.setUp) c.setUp(folder);
+    const std::string name = c.image;
     expectInChild(true, [&] {
         HeadlessBackend& headless = freshStart();
         setTunes();
         User user(headless);
-        state.commandLine = "ro";
+        state.commandLine = c.image;
         openRomFile();
         selectScreenMode(ScreenMode::Graphics);
         loadSpecialTables();
         readOverworldBlock();
         EXPECT_EQ(disagreement({}, user.seen), "");
         EXPECT_TRUE(runtimeErrorLog().empty());
-        EXPECT_EQ(state.romFileName, "RO.NES");
+        EXPECT_EQ(state.romFileName, name);
         const auto held = state.mapBlock.bytes();
         EXPECT_TRUE(Bytes(held.begin(), held.end()) == testimage::mapBlock());
-        EXPECT_EQ(state.chestTable(0, 3), firstChestContents);
-        EXPECT_EQ(state.overworldData.bytes()[0], firstRun);
+        EXPECT_EQ(state.chestTable(0, 3), image[at.chests + 3]);
+        EXPECT_EQ(state.overworldData.bytes()[0], image[at.overworld]);
 
-        for (const ReadOnlySave& s : saves) {
-            SCOPED_TRACE(s.name);
-            clearRuntimeErrorLog();
-            user.seen.clear();
-            s.edit();
-            for (const std::string& key : s.keys) headless.key(key);
-            s.save();
-            EXPECT_EQ(disagreement({"Error 70: Could not write the image RO.NES: Permission denied."}, user.seen), "");
-            EXPECT_EQ(reportedErrors(), std::vector<int>{70});
-            EXPECT_TRUE(s.kept()) << "the edit was dropped";
-            EXPECT_EQ(testsupport::differences(fileBytes(folder, "RO.NES"), image), "");
+        c.act(headless);
+        EXPECT_EQ(disagreement(c.seen, user.seen), "");
+        EXPECT_EQ(static_cast<int>(runtimeErrorLog().size()), reportCount(c.seen)) << "a report not shown as one, or more than one";
+        if (c.held) {
+            EXPECT_TRUE(c.held()) << "not held: the edit dropped, or the pictures not loaded";
         }
+        EXPECT_EQ(testsupport::differences(fileBytes(folder, name), image), "");
         EXPECT_EQ(availableFileNumber(), 1) << "a file was left open";
     });
+}
+
+// Each save on an image its user may not write is one report naming the image, and keeps
+// the edit in memory; the side files, only read, serve a user who may not write them.
+TEST(ReadOnlyFiles, TheImageAndSideFilesServeAndEachSaveIsOneReportKeepingTheEdit) {
+    SKIP_UNLESS_A_USER_BOUND_BY_MODES();
+    const testimage::Layout& at = testimage::layout(testimage::kDragonWarrior);
+    const Bytes image = gameImage();
+    const std::uint8_t firstMapByte = image[at.mapBlock];
+    const std::uint8_t firstChestContents = image[at.chests + 3];
+    const std::uint8_t secondChestContents = image[at.chests + 4 + 3];
+    const std::uint8_t firstRun = image[at.overworld];
+    const std::vector<ReadOnlyCase> cases = {
+        {"map block", "RO.NES", {},
+         [&](HeadlessBackend&) {
+             state.mapBlock.set(0, firstMapByte ^ 0xFF);
+             saveMapBlock();
+         },
+         {kWriteRefused}, [&] { return state.mapBlock.bytes()[0] == (firstMapByte ^ 0xFF); }},
+        {"chest and warp tables", "RO.NES", {},
+         [&](HeadlessBackend&) {
+             state.chestTable(0, 3) = firstChestContents ^ 0xFF;
+             saveSpecialTables();
+         },
+         {kWriteRefused}, [&] { return state.chestTable(0, 3) == (firstChestContents ^ 0xFF); }},
+        // Reading the tables back after the refused save would drop the edit.
+        {"Y at the specials editor's Save First?", "RO.NES", {},
+         [](HeadlessBackend& headless) {
+             headless.keys({kKeyDown, "Z", kKeyDown, kEnter, kEsc, "Y"});
+             editSpecials();
+         },
+         {kWriteRefused}, [&] { return state.chestTable(1, 3) != secondChestContents; }},
+        // The music editor closes at the refused Enter and its value is not kept: there is no
+        // edit left to hold, and a wait for another key would be seen.
+        {"music byte", "RO.NES", {},
+         [](HeadlessBackend& headless) {
+             state.currentMap = 5;
+             headless.keys({kKeyDown, kEnter});
+             editMapMusic();
+         },
+         {kWriteRefused}, {}},
+        {"overworld block", "RO.NES", {},
+         [&](HeadlessBackend&) {
+             state.overworldData.set(0, firstRun ^ 0xFF);
+             writeOverworldBlock();
+         },
+         {kWriteRefused}, [&] { return state.overworldData.bytes()[0] == (firstRun ^ 0xFF); }},
+        // The pictures and the row lengths are only read: another user's files serve.
+        {"the pictures loaded and O, on the user's own image", "OWN.NES", {},
+         [](HeadlessBackend& headless) {
+             loadCheckedTileImages();
+             headless.check([] { EXPECT_EQ(trimmedRow(13, 62), "Csr X,Y=0,0") << "the run editor did not open"; })
+                 .keys({kEsc, "N"});
+             clearScreen();
+             editOverworldRuns();
+         },
+         {},
+         [] {
+             return state.tileImages(pictureElement(0)) == kPicturePixels &&
+                    state.tileImages(terrainElement(0)) == kTerrainPixels;
+         }},
+        // A row-length file that could not be opened describes no rows: its one report, then
+        // the refusal, and nothing goes on to use the file.
+        {"O with a folder named offset.dw", "RO.NES",
+         [](const WorkingFolder& folder) {
+             fs::remove(folder / "offset.dw");
+             fs::create_directory(folder / "offset.dw");
+         },
+         [](HeadlessBackend&) {
+             clearScreen();
+             editOverworldRuns();
+         },
+         {"Error * naming offset.dw", "a key asked for under: The file, `offset.dw', is required for overworld editing."},
+         {}},
+    };
+    for (const ReadOnlyCase& c : cases) runReadOnlyCase(c);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void pageImageToRgb(const PageImage& image, std::vector<Rgb>& picture) {
     if (!image.cursorShown || image.cursorRow < 1 || image.cursorRow > rows || image.cursorColumn < 1 ||
         image.cursorColumn > kTextColumns)
         return;
-    // Scan lines beyond the cell (the classic cursor call allows up to 31) are simply not there.
+    // Scan lines beyond the cell (positionCursor allows up to 31) are simply not there.
     const int first = std::max(image.firstScanLine, 0);
     const int last = std::min(image.lastScanLine, kCellHeight - 1);
     const int left = (image.cursorColumn - 1) * kCellWidth;
