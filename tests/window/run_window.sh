@@ -177,6 +177,12 @@ close_or_destroy() {
   esac
 }
 
+# The window, at 0,0, as $work/shot.ppm.
+grab_screen() {
+  import -window root "$work/screen.png" 2>/dev/null &&
+    convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null
+}
+
 # Grabs the screen until the window, as $work/shot.ppm, passes all the checks given (each a
 # command and its arguments, ended by ";"), failing if the program ends or 30 s pass. The
 # last grab is then kept beside the test as window_<mode>.png for a person to look at.
@@ -185,9 +191,7 @@ wait_for_screen() {
   shift
   local deadline=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if import -window root "$work/screen.png" 2>/dev/null &&
-      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
-      all_checks "$@" >"$work/check" 2>&1; then
+    if grab_screen && all_checks "$@" >"$work/check" 2>&1; then
       return 0
     fi
     kill -0 "$pid" 2>/dev/null || fail "ended before the window showed $what"
@@ -223,6 +227,25 @@ reads() {
       cat "$work/text"
       return 1
     }
+  done
+}
+
+# Grabs the screen until the error report shows (the checks given, as wait_for_screen takes
+# them), failing if the program ends or 30 s pass, or at once if the image meanwhile differs
+# from <unchanged>: a refused save must write nothing, neither before the report nor instead
+# of it. <what> says what such a write would have done.
+wait_for_report() {
+  local unchanged=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + 30))
+  until grab_screen && all_checks "$@" >"$work/check" 2>&1; do
+    cmp -s "$image" "$unchanged" || fail "$what
+(1-based offset, the file's byte and the byte it held before in octal, as cmp -l gives them):
+$(cmp -l "$image" "$unchanged" 2>&1 | head -n 20)"
+    kill -0 "$pid" 2>/dev/null || fail "ended before the error report showed"
+    [ "$SECONDS" -lt "$deadline" ] || fail "no error report within 30 s:
+$(cat "$work/check")"
+    sleep 0.2
   done
 }
 
@@ -601,19 +624,9 @@ $(cmp -l "$image" "$work/expected-a.nes" 2>&1 | head -n 20)"
     pid=$pid_b window=$window_b other_pid=
     xdotool key --window "$window" space s 2>>"$work/xdotool"
     # The report comes instead of B's write, which would undo A's change.
-    deadline=$((SECONDS + 30))
-    until import -window root "$work/screen.png" 2>/dev/null &&
-      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
+    wait_for_report "$work/expected-a.nes" "B's save wrote into the image that A had saved into" \
       reads graphics 1 "row 29: The image TEST.NES has changed on disk since it was read: nothing was saved." \
-        "row 30: Error 54: Bad file mode. Continue? (Y/N)" >"$work/check" 2>&1; do
-      cmp -s "$image" "$work/expected-a.nes" || fail "B's save wrote into the image that A had saved into
-(1-based offset, the file's byte and the byte with A's change alone in octal, as cmp -l gives them):
-$(cmp -l "$image" "$work/expected-a.nes" 2>&1 | head -n 20)"
-      kill -0 "$pid" 2>/dev/null || fail "B ended before the error report showed"
-      [ "$SECONDS" -lt "$deadline" ] || fail "no error report within 30 s:
-$(cat "$work/check")"
-      sleep 0.2
-    done
+      "row 30: Error 54: Bad file mode. Continue? (Y/N)"
     # L reads the image again, A's cell with it; B's cell painted again is saved beside it.
     xdotool key --window "$window" y l 2>>"$work/xdotool"
     wait_for_screen "the file-name prompt of L" reads graphics 1 "row 1: File Name:________.NES"
@@ -681,19 +694,9 @@ $(cat "$work/check")"
     wait_for_screen "the cursor on cell 2,1 with tile 1" reads graphics 62 "row 20: Paint With:   1  ??" "row 21: Page=5  X,Y=2,1"
     xdotool key --window "$window" s 2>>"$work/xdotool"
     # The report comes instead of a write; a write would stand in the file before it shows.
-    deadline=$((SECONDS + 30))
-    until import -window root "$work/screen.png" 2>/dev/null &&
-      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
+    wait_for_report "$work/other.nes" "S wrote into the Dragon Quest image that stood in the image's place" \
       reads graphics 1 "row 29: The image TEST.NES is no longer a Dragon Warrior image: nothing was saved." \
-        "row 30: Error 54: Bad file mode. Continue? (Y/N)" >"$work/check" 2>&1; do
-      cmp -s "$image" "$work/other.nes" || fail "S wrote into the Dragon Quest image that stood in the image's place
-(1-based offset, the file's byte and the Dragon Quest image's byte in octal, as cmp -l gives them):
-$(cmp -l "$image" "$work/other.nes" 2>&1 | head -n 20)"
-      kill -0 "$pid" 2>/dev/null || fail "ended before the error report showed"
-      [ "$SECONDS" -lt "$deadline" ] || fail "no error report within 30 s:
-$(cat "$work/check")"
-      sleep 0.2
-    done
+      "row 30: Error 54: Bad file mode. Continue? (Y/N)"
     # Y goes on: the cursor moves again, and the file is still the Dragon Quest image.
     xdotool key --window "$window" y Right 2>>"$work/xdotool"
     wait_for_screen "the map editor going on, cell 2,1 painted" reads graphics 62 "row 21: Page=5  X,Y=3,1" ";" \
