@@ -72,9 +72,11 @@
 #                             again, and the window closed there ends with status 0; no file
 #                             made at the link's target, the link as it was
 #   run_window.sh editor-replaced-image <mapedit> <make-test-image> <window_screen>
-#                             the image is replaced on disk by a Dragon Quest image while
-#                             the editor runs on a Dragon Warrior one: a cell painted and S
-#                             bring the error report and leave that file as it was; with
+#                             the image, named by an absolute name in folders of long names,
+#                             is replaced on disk by a Dragon Quest image while the editor
+#                             runs on a Dragon Warrior one: a cell painted and S bring the
+#                             error report, its line shown whole up to its reason over the
+#                             rows above the question, and leave that file as it was; with
 #                             the image back, S saves the cell into it; Esc ends with status 0
 # All but no-display expect to run under an X server of their own (xvfb_test.sh); the probe's
 # own checks (window pixels against the page) come back as "check ... ok" lines on its output.
@@ -247,6 +249,33 @@ $(cmp -l "$image" "$unchanged" 2>&1 | head -n 20)"
 $(cat "$work/check")"
     sleep 0.2
   done
+}
+
+# The error report on the last row of the screen (text or graphics) reads as <question>, and
+# the rows above it, joined as the report runs a long line on over them, end in a line that
+# matches the extended regular expression <line>.
+report_reads() {
+  local screen_mode=$1 line=$2 question=$3
+  "$screen" read-text "$work/shot.ppm" "$screen_mode" 1 >"$work/text" || return 1
+  local last
+  last=$(grep -c '^row ' "$work/text")
+  grep -qxF -- "row $last: $question" "$work/text" || {
+    echo "no \"$question\" on row $last, which reads:"
+    cat "$work/text"
+    return 1
+  }
+  # Every row above the question in full, trailing blanks and all, as the report printed it.
+  awk -v last="$last" '/^row [0-9]+:/ {
+      n = substr($2, 1, length($2) - 1) + 0
+      text = substr($0, length($1) + length($2) + 3)
+      if (n < last) joined = joined sprintf("%-80s", text)
+    }
+    END { sub(/ +$/, "", joined); print joined }' "$work/text" >"$work/joined"
+  grep -qE -- "($line)\$" "$work/joined" || {
+    echo "the rows above the question do not end in a line like \"$line\"; they read:"
+    cat "$work/text"
+    return 1
+  }
 }
 
 quillmap_title="Quillmap, Version 3.1, 10/19/1999"
@@ -680,11 +709,15 @@ $(cat "$work/check")"
     ;;
   editor-replaced-image)
     make_program_folder
+    # Named by an absolute name in folders of long names, so that the report's line runs on
+    # past its row.
+    image="$work/My Dragon Warrior Hacks/version-2-with-new-towns/dw.nes"
+    mkdir -p "$(dirname "$image")" || fail "cannot make the image's folders"
     "$maker" dw "$image" >/dev/null || fail "no test image"
     cp "$image" "$work/original.nes"
     "$maker" dq "$work/other.nes" "$work/other-offset.dw" >/dev/null || fail "no Dragon Quest test image"
     "$screen" image "$work/expected.nes" 5,2,1,1 || fail "no expected image"
-    start test
+    start "$image"
     find_window
     place_window
     wait_for_screen "the throne room" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0"
@@ -694,9 +727,11 @@ $(cat "$work/check")"
     wait_for_screen "the cursor on cell 2,1 with tile 1" reads graphics 62 "row 20: Paint With:   1  ??" "row 21: Page=5  X,Y=2,1"
     xdotool key --window "$window" s 2>>"$work/xdotool"
     # The report comes instead of a write; a write would stand in the file before it shows.
+    # Its line is longer than a row, and shows whole up to its reason (the name in it may be
+    # written as given or as found on disk).
     wait_for_report "$work/other.nes" "S wrote into the Dragon Quest image that stood in the image's place" \
-      reads graphics 1 "row 29: The image TEST.NES is no longer a Dragon Warrior image: nothing was saved." \
-      "row 30: Error 54: Bad file mode. Continue? (Y/N)"
+      report_reads graphics "The image /.+ is no longer a Dragon Warrior image: nothing was saved\." \
+      "Error 54: Bad file mode. Continue? (Y/N)"
     # Y goes on: the cursor moves again, and the file is still the Dragon Quest image.
     xdotool key --window "$window" y Right 2>>"$work/xdotool"
     wait_for_screen "the map editor going on, cell 2,1 painted" reads graphics 62 "row 21: Page=5  X,Y=3,1" ";" \
