@@ -28,7 +28,9 @@
 #                             the editor on a demo image shows it, and ends with status 0 on
 #                             Esc, when its window is closed, when another client destroys
 #                             it or kills its X connection, or when the X server ends; the
-#                             image untouched
+#                             image untouched. The connection is lost while N's emulator (a
+#                             stand-in) runs: the editor lives on until the emulator ends, and
+#                             only then ends, at its next wait
 #   run_window.sh editor-start-named  <mapedit> <make-test-image> <window_screen>
 #                             a test image without its signature named on the command line:
 #                             the title on text row 2 above the mismatch screen, and on Y
@@ -183,6 +185,37 @@ close_or_destroy() {
 grab_screen() {
   import -window root "$work/screen.png" 2>/dev/null &&
     convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null
+}
+
+# A stand-in for the emulator on $work/bin, which N runs: it says that it runs, then runs until
+# the run lets it end (or its folder is gone).
+stand_in_emulator() {
+  mkdir -p "$work/bin" || fail "cannot make a folder for the stand-in emulator"
+  printf '%s\n' '#!/bin/sh' ": >'$work/emulator-runs'" \
+    "while [ -d '$work' ] && [ ! -e '$work/emulator-may-end' ]; do sleep 0.05; done" >"$work/bin/NESticle"
+  chmod +x "$work/bin/NESticle" || fail "cannot make the stand-in emulator"
+}
+
+# The X connection lost (killed, or the server ends) while N's emulator runs, the editor's
+# logic waiting for it. The window's side must leave the end to the logic's next wait (the way
+# a close goes): were it to return into Xlib after the loss, Xlib's own exit would end the
+# program while the emulator still runs. A pause gives such an end time to come, as the
+# probe's witness does; only then does the emulator end, and with it the program.
+lose_connection_while_emulator_runs() {
+  xdotool key --window "$window" n 2>>"$work/xdotool"
+  for _ in $(seq 300); do
+    [ -e "$work/emulator-runs" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "ended before N ran the emulator"
+    sleep 0.1
+  done
+  [ -e "$work/emulator-runs" ] || fail "N did not run the emulator within 30 s"
+  close_or_destroy
+  sleep 1
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait_for_exit
+    fail "ended (status $status) while the emulator ran: the lost connection ended it from the window's side, not through the logic's next wait"
+  fi
+  : >"$work/emulator-may-end"
 }
 
 # Grabs the screen until the window, as $work/shot.ppm, passes all the checks given (each a
@@ -434,7 +467,8 @@ $(cat "$work/check")"
   editor-keys | editor-close | editor-destroy | editor-kill | editor-server-ends)
     "$maker" demo "$work/DEMO.NES" "$work/offset.dw" >/dev/null || fail "no demo image"
     cp "$work/DEMO.NES" "$work/original.nes"
-    start "$work/DEMO.NES"
+    stand_in_emulator
+    PATH=$work/bin:$PATH start "$work/DEMO.NES"
     find_window
     # Page on twice, and wait until the map is on the screen: a window that stays black
     # would mean the page never reaches it.
@@ -446,11 +480,11 @@ $(cat "$work/check")"
       sleep 0.2
     done
     [ "$shown" = 1 ] || fail "the window stayed black"
-    if [ "$mode" = editor-keys ]; then
-      xdotool key --window "$window" Escape 2>>"$work/xdotool"
-    else
-      close_or_destroy
-    fi
+    case $mode in
+      editor-keys) xdotool key --window "$window" Escape 2>>"$work/xdotool" ;;
+      editor-kill | editor-server-ends) lose_connection_while_emulator_runs ;;
+      *) close_or_destroy ;;
+    esac
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit status $status"
     cmp -s "$work/DEMO.NES" "$work/original.nes" || fail "the image changed without a save"
