@@ -29,6 +29,25 @@ bool reporting = false;
     quitProgramWithStatus(1);
 }
 
+// A detail runs on over as many rows above the question as it needs, each filled out with
+// blanks to hide what it covers: its end holds the reason, which must show. One too long for
+// kMostDetailRows keeps its end and says that its start is left out, so that the report never
+// hides the whole screen (a name may be thousands of characters long).
+constexpr std::size_t kMostDetailRows = 6;
+constexpr std::string_view kStartLeftOut = "(start left out) ...";
+
+std::vector<std::string> detailRows(std::string_view detail) {
+    const std::size_t room = kMostDetailRows * kTextColumns;
+    std::string text(detail);
+    if (text.size() > room) text = std::string(kStartLeftOut) + text.substr(text.size() - (room - kStartLeftOut.size()));
+    std::vector<std::string> rows;
+    for (std::size_t at = 0; at < text.size(); at += kTextColumns) {
+        rows.push_back(text.substr(at, kTextColumns));
+        rows.back().resize(kTextColumns, ' ');
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::string_view runtimeErrorMessage(RuntimeError error) {
@@ -63,22 +82,21 @@ void reportRuntimeError(RuntimeError error, std::string_view detail) {
     if (reporting) quitAfterError(error);
     reporting = true;
 
-    const int row = screenRows();
-    const bool withDetail = !detail.empty();
+    const int questionRow = screenRows();
+    const std::vector<std::string> rows = detailRows(detail);
+    const int firstRow = questionRow - static_cast<int>(rows.size());
     auto before = screen_detail::textState();
-    auto covered = screen_detail::saveRow(row);
-    auto detailCovered = screen_detail::saveRow(withDetail ? row - 1 : row);
+    std::vector<screen_detail::SavedRow> covered;
+    for (int row = firstRow; row <= questionRow; ++row) covered.push_back(screen_detail::saveRow(row));
     setTextColor(15, 0);
-    if (withDetail) {
-        std::string text(detail.substr(0, kTextColumns));
-        text.resize(kTextColumns, ' ');
-        positionCursor(row - 1, 1, false);
-        printText(text);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        positionCursor(firstRow + static_cast<int>(i), 1, false);
+        printText(rows[i]);
     }
     std::string line = "Error " + std::to_string(static_cast<int>(error)) + ": " +
                        std::string(runtimeErrorMessage(error)) + ". Continue? (Y/N)";
     line.resize(kTextColumns, ' ');
-    positionCursor(row, 1, false);
+    positionCursor(questionRow, 1, false);
     // 80 characters end pending in column 80, so the bottom row does not scroll.
     printText(line);
 
@@ -92,8 +110,7 @@ void reportRuntimeError(RuntimeError error, std::string_view detail) {
         if (key.empty()) backend().sleep(0.001);
     }
 
-    screen_detail::restoreRow(covered);
-    screen_detail::restoreRow(detailCovered);
+    for (const auto& row : covered) screen_detail::restoreRow(row);
     screen_detail::restoreTextState(before);
     reporting = false;
 }

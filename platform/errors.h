@@ -33,8 +33,10 @@ std::string_view runtimeErrorMessage(RuntimeError error);
 // of habit, or a key typed ahead for the editor, must not end the program and lose unsaved
 // edits.
 void reportRuntimeError(RuntimeError error);
-// The same report with one line above it that says what failed, e.g. which program could not
-// be started; both rows are given back as they were when the user goes on.
+// The same report with a line above it that says what failed, e.g. which program could not
+// be started. A line longer than a row goes on over the rows above it, so that its end (the
+// system's reason) always shows; one longer than six rows shows its end only, and says that
+// its start is left out. Every row covered is given back as it was when the user goes on.
 void reportRuntimeError(RuntimeError error, std::string_view detail);
 
 }  // namespace mapedit

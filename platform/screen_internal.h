@@ -1,6 +1,6 @@
 #pragma once
 // What the other services need of the screen service beyond its public face: the error
-// report covers and restores one text row, and the numeric input follows its echo across
+// report covers and restores text rows, and the numeric input follows its echo across
 // scrolls.
 #include <array>
 #include <cstdint>

@@ -258,20 +258,71 @@ TEST_F(ProcessTest, EscDoesNotAnswerTheReport) {
     EXPECT_TRUE(headless->scriptDone());
 }
 
-TEST_F(ProcessTest, ADetailLineStandsAboveTheReportAndIsGivenBack) {
-    selectScreenMode(ScreenMode::Graphics);
-    positionCursor(29, 1);
-    printText("row above");
-    std::string detail, report;
-    headless->check([&] {
-        detail = trimEnd(screenRowText(29));
-        report = trimEnd(screenRowText(30));
-    }).key("y");
-    reportRuntimeError(RuntimeError::FileNotFound, "Could not start NESticle: No such file or directory.");
-    EXPECT_EQ(detail, "Could not start NESticle: No such file or directory.");
-    EXPECT_EQ(report, "Error 53: File not found. Continue? (Y/N)");
-    EXPECT_EQ(trimEnd(screenRowText(29)), "row above");
-    EXPECT_EQ(trimEnd(screenRowText(30)), "");
+// A line that says what failed shows whole above the question, on as many rows as it needs,
+// so that its end, the reason, always shows; past six rows only its end shows, said to be
+// cut. Every row it covered, and the text state, come back as they were.
+TEST_F(ProcessTest, ADetailShowsWholeAboveTheReportAndEveryCoveredRowIsGivenBack) {
+    const std::string reason = " Permission denied.";
+    const std::string a(80, 'a'), b(80, 'b'), c(80, 'c');
+    const struct {
+        const char* name;
+        std::string detail;
+        std::vector<std::string> shown;  // the rows above the question, top one first
+    } cases[] = {
+        {"shorter than a row", "Could not start NESticle: No such file or directory.",
+         {"Could not start NESticle: No such file or directory."}},
+        {"exactly a row", a.substr(0, 61) + reason, {a.substr(0, 61) + reason}},
+        {"one more than a row", a.substr(0, 62) + reason, {a.substr(0, 62) + " Permission denied", "."}},
+        {"several rows", a + b + "/DW.NES" + reason, {a, b, "/DW.NES" + reason}},
+        {"more than six rows", "The image /" + std::string(4096, 'c') + "/DW.NES" + reason,
+         {"(start left out) ..." + c.substr(0, 60), c, c, c, c, c.substr(0, 54) + "/DW.NES" + reason}},
+    };
+    const struct {
+        ScreenMode mode;
+        int rows;
+    } screens[] = {{ScreenMode::Graphics, 30}, {ScreenMode::Text, 25}};
+
+    for (const auto& screen : screens) {
+        for (const auto& each : cases) {
+            SCOPED_TRACE(std::string(each.name) + (screen.mode == ScreenMode::Text ? ", text screen" : ", graphics screen"));
+            selectScreenMode(screen.mode);
+            std::vector<std::string> before;
+            for (int row = 1; row <= screen.rows; ++row) {
+                positionCursor(row, 1);
+                before.push_back("row " + std::to_string(row) + " " + std::string(70, static_cast<char>('A' + row % 26)));
+                printText(before.back());
+            }
+            drawLine(0, 0, 639, 479, 12);
+            setTextColor(11, 1);
+            positionCursor(7, 80);
+            printText("p");  // leaves the cursor pending in column 80
+            before[6] += "   p";
+            const std::vector<std::uint8_t> pixelsBefore(screenPage().pixels.begin(), screenPage().pixels.end());
+
+            std::vector<std::string> during;
+            headless->check([&] {
+                for (int row = 1; row <= screen.rows; ++row) during.push_back(trimEnd(screenRowText(row)));
+            }).key("y");
+            reportRuntimeError(RuntimeError::BadFileMode, each.detail);
+
+            std::vector<std::string> want(before.begin(), before.end() - 1 - static_cast<long>(each.shown.size()));
+            for (const std::string& line : each.shown) want.push_back(trimEnd(line));
+            want.push_back("Error 54: Bad file mode. Continue? (Y/N)");
+            ASSERT_EQ(during.size(), want.size());
+            for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(during[i], want[i]) << "row " << i + 1 << " during the report";
+            for (int row = 1; row <= screen.rows; ++row)
+                EXPECT_EQ(trimEnd(screenRowText(row)), before[row - 1]) << "row " << row << " after the report";
+            EXPECT_TRUE(std::equal(pixelsBefore.begin(), pixelsBefore.end(), screenPage().pixels.begin()))
+                << "the pixels of the covered rows are given back";
+            // The cursor and the colours are as they were: the next character follows the
+            // pending one, on background colour 1.
+            printText("q");
+            EXPECT_EQ(cursorRow(), 8);
+            EXPECT_EQ(cursorColumn(), 2);
+            EXPECT_EQ(pixelAt(0, 7 * 16), 1);
+            EXPECT_TRUE(headless->scriptDone());
+        }
+    }
 }
 
 // No way on is left, so it ends as a quit at the report does: a failure, naming the error

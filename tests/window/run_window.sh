@@ -28,7 +28,9 @@
 #                             the editor on a demo image shows it, and ends with status 0 on
 #                             Esc, when its window is closed, when another client destroys
 #                             it or kills its X connection, or when the X server ends; the
-#                             image untouched
+#                             image untouched. The connection is lost while N's emulator (a
+#                             stand-in) runs: the editor lives on until the emulator ends, and
+#                             only then ends, at its next wait
 #   run_window.sh editor-start-named  <mapedit> <make-test-image> <window_screen>
 #                             a test image without its signature named on the command line:
 #                             the title on text row 2 above the mismatch screen, and on Y
@@ -72,9 +74,11 @@
 #                             again, and the window closed there ends with status 0; no file
 #                             made at the link's target, the link as it was
 #   run_window.sh editor-replaced-image <mapedit> <make-test-image> <window_screen>
-#                             the image is replaced on disk by a Dragon Quest image while
-#                             the editor runs on a Dragon Warrior one: a cell painted and S
-#                             bring the error report and leave that file as it was; with
+#                             the image, named by an absolute name in folders of long names,
+#                             is replaced on disk by a Dragon Quest image while the editor
+#                             runs on a Dragon Warrior one: a cell painted and S bring the
+#                             error report, its line shown whole up to its reason over the
+#                             rows above the question, and leave that file as it was; with
 #                             the image back, S saves the cell into it; Esc ends with status 0
 # All but no-display expect to run under an X server of their own (xvfb_test.sh); the probe's
 # own checks (window pixels against the page) come back as "check ... ok" lines on its output.
@@ -177,6 +181,43 @@ close_or_destroy() {
   esac
 }
 
+# The window, at 0,0, as $work/shot.ppm.
+grab_screen() {
+  import -window root "$work/screen.png" 2>/dev/null &&
+    convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null
+}
+
+# A stand-in for the emulator on $work/bin, which N runs: it says that it runs, then runs until
+# the run lets it end (or its folder is gone).
+stand_in_emulator() {
+  mkdir -p "$work/bin" || fail "cannot make a folder for the stand-in emulator"
+  printf '%s\n' '#!/bin/sh' ": >'$work/emulator-runs'" \
+    "while [ -d '$work' ] && [ ! -e '$work/emulator-may-end' ]; do sleep 0.05; done" >"$work/bin/NESticle"
+  chmod +x "$work/bin/NESticle" || fail "cannot make the stand-in emulator"
+}
+
+# The X connection lost (killed, or the server ends) while N's emulator runs, the editor's
+# logic waiting for it. The window's side must leave the end to the logic's next wait (the way
+# a close goes): were it to return into Xlib after the loss, Xlib's own exit would end the
+# program while the emulator still runs. A pause gives such an end time to come, as the
+# probe's witness does; only then does the emulator end, and with it the program.
+lose_connection_while_emulator_runs() {
+  xdotool key --window "$window" n 2>>"$work/xdotool"
+  for _ in $(seq 300); do
+    [ -e "$work/emulator-runs" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "ended before N ran the emulator"
+    sleep 0.1
+  done
+  [ -e "$work/emulator-runs" ] || fail "N did not run the emulator within 30 s"
+  close_or_destroy
+  sleep 1
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait_for_exit
+    fail "ended (status $status) while the emulator ran: the lost connection ended it from the window's side, not through the logic's next wait"
+  fi
+  : >"$work/emulator-may-end"
+}
+
 # Grabs the screen until the window, as $work/shot.ppm, passes all the checks given (each a
 # command and its arguments, ended by ";"), failing if the program ends or 30 s pass. The
 # last grab is then kept beside the test as window_<mode>.png for a person to look at.
@@ -185,9 +226,7 @@ wait_for_screen() {
   shift
   local deadline=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if import -window root "$work/screen.png" 2>/dev/null &&
-      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
-      all_checks "$@" >"$work/check" 2>&1; then
+    if grab_screen && all_checks "$@" >"$work/check" 2>&1; then
       return 0
     fi
     kill -0 "$pid" 2>/dev/null || fail "ended before the window showed $what"
@@ -224,6 +263,52 @@ reads() {
       return 1
     }
   done
+}
+
+# Grabs the screen until the error report shows (the checks given, as wait_for_screen takes
+# them), failing if the program ends or 30 s pass, or at once if the image meanwhile differs
+# from <unchanged>: a refused save must write nothing, neither before the report nor instead
+# of it. <what> says what such a write would have done.
+wait_for_report() {
+  local unchanged=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + 30))
+  until grab_screen && all_checks "$@" >"$work/check" 2>&1; do
+    cmp -s "$image" "$unchanged" || fail "$what
+(1-based offset, the file's byte and the byte it held before in octal, as cmp -l gives them):
+$(cmp -l "$image" "$unchanged" 2>&1 | head -n 20)"
+    kill -0 "$pid" 2>/dev/null || fail "ended before the error report showed"
+    [ "$SECONDS" -lt "$deadline" ] || fail "no error report within 30 s:
+$(cat "$work/check")"
+    sleep 0.2
+  done
+}
+
+# The error report on the last row of the screen (text or graphics) reads as <question>, and
+# the rows above it, joined as the report runs a long line on over them, end in a line that
+# matches the extended regular expression <line>.
+report_reads() {
+  local screen_mode=$1 line=$2 question=$3
+  "$screen" read-text "$work/shot.ppm" "$screen_mode" 1 >"$work/text" || return 1
+  local last
+  last=$(grep -c '^row ' "$work/text")
+  grep -qxF -- "row $last: $question" "$work/text" || {
+    echo "no \"$question\" on row $last, which reads:"
+    cat "$work/text"
+    return 1
+  }
+  # Every row above the question in full, trailing blanks and all, as the report printed it.
+  awk -v last="$last" '/^row [0-9]+:/ {
+      n = substr($2, 1, length($2) - 1) + 0
+      text = substr($0, length($1) + length($2) + 3)
+      if (n < last) joined = joined sprintf("%-80s", text)
+    }
+    END { sub(/ +$/, "", joined); print joined }' "$work/text" >"$work/joined"
+  grep -qE -- "($line)\$" "$work/joined" || {
+    echo "the rows above the question do not end in a line like \"$line\"; they read:"
+    cat "$work/text"
+    return 1
+  }
 }
 
 quillmap_title="Quillmap, Version 3.1, 10/19/1999"
@@ -382,7 +467,8 @@ $(cat "$work/check")"
   editor-keys | editor-close | editor-destroy | editor-kill | editor-server-ends)
     "$maker" demo "$work/DEMO.NES" "$work/offset.dw" >/dev/null || fail "no demo image"
     cp "$work/DEMO.NES" "$work/original.nes"
-    start "$work/DEMO.NES"
+    stand_in_emulator
+    PATH=$work/bin:$PATH start "$work/DEMO.NES"
     find_window
     # Page on twice, and wait until the map is on the screen: a window that stays black
     # would mean the page never reaches it.
@@ -394,11 +480,11 @@ $(cat "$work/check")"
       sleep 0.2
     done
     [ "$shown" = 1 ] || fail "the window stayed black"
-    if [ "$mode" = editor-keys ]; then
-      xdotool key --window "$window" Escape 2>>"$work/xdotool"
-    else
-      close_or_destroy
-    fi
+    case $mode in
+      editor-keys) xdotool key --window "$window" Escape 2>>"$work/xdotool" ;;
+      editor-kill | editor-server-ends) lose_connection_while_emulator_runs ;;
+      *) close_or_destroy ;;
+    esac
     wait_for_exit
     [ "$status" -eq 0 ] || fail "exit status $status"
     cmp -s "$work/DEMO.NES" "$work/original.nes" || fail "the image changed without a save"
@@ -601,19 +687,9 @@ $(cmp -l "$image" "$work/expected-a.nes" 2>&1 | head -n 20)"
     pid=$pid_b window=$window_b other_pid=
     xdotool key --window "$window" space s 2>>"$work/xdotool"
     # The report comes instead of B's write, which would undo A's change.
-    deadline=$((SECONDS + 30))
-    until import -window root "$work/screen.png" 2>/dev/null &&
-      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
+    wait_for_report "$work/expected-a.nes" "B's save wrote into the image that A had saved into" \
       reads graphics 1 "row 29: The image TEST.NES has changed on disk since it was read: nothing was saved." \
-        "row 30: Error 54: Bad file mode. Continue? (Y/N)" >"$work/check" 2>&1; do
-      cmp -s "$image" "$work/expected-a.nes" || fail "B's save wrote into the image that A had saved into
-(1-based offset, the file's byte and the byte with A's change alone in octal, as cmp -l gives them):
-$(cmp -l "$image" "$work/expected-a.nes" 2>&1 | head -n 20)"
-      kill -0 "$pid" 2>/dev/null || fail "B ended before the error report showed"
-      [ "$SECONDS" -lt "$deadline" ] || fail "no error report within 30 s:
-$(cat "$work/check")"
-      sleep 0.2
-    done
+      "row 30: Error 54: Bad file mode. Continue? (Y/N)"
     # L reads the image again, A's cell with it; B's cell painted again is saved beside it.
     xdotool key --window "$window" y l 2>>"$work/xdotool"
     wait_for_screen "the file-name prompt of L" reads graphics 1 "row 1: File Name:________.NES"
@@ -667,11 +743,15 @@ $(cat "$work/check")"
     ;;
   editor-replaced-image)
     make_program_folder
+    # Named by an absolute name in folders of long names, so that the report's line runs on
+    # past its row.
+    image="$work/My Dragon Warrior Hacks/version-2-with-new-towns/dw.nes"
+    mkdir -p "$(dirname "$image")" || fail "cannot make the image's folders"
     "$maker" dw "$image" >/dev/null || fail "no test image"
     cp "$image" "$work/original.nes"
     "$maker" dq "$work/other.nes" "$work/other-offset.dw" >/dev/null || fail "no Dragon Quest test image"
     "$screen" image "$work/expected.nes" 5,2,1,1 || fail "no expected image"
-    start test
+    start "$image"
     find_window
     place_window
     wait_for_screen "the throne room" reads graphics 62 "row 1: Throne Room" "row 21: Page=5  X,Y=0,0"
@@ -681,19 +761,11 @@ $(cat "$work/check")"
     wait_for_screen "the cursor on cell 2,1 with tile 1" reads graphics 62 "row 20: Paint With:   1  ??" "row 21: Page=5  X,Y=2,1"
     xdotool key --window "$window" s 2>>"$work/xdotool"
     # The report comes instead of a write; a write would stand in the file before it shows.
-    deadline=$((SECONDS + 30))
-    until import -window root "$work/screen.png" 2>/dev/null &&
-      convert "$work/screen.png" -crop 640x480+0+0 +repage "$work/shot.ppm" 2>/dev/null &&
-      reads graphics 1 "row 29: The image TEST.NES is no longer a Dragon Warrior image: nothing was saved." \
-        "row 30: Error 54: Bad file mode. Continue? (Y/N)" >"$work/check" 2>&1; do
-      cmp -s "$image" "$work/other.nes" || fail "S wrote into the Dragon Quest image that stood in the image's place
-(1-based offset, the file's byte and the Dragon Quest image's byte in octal, as cmp -l gives them):
-$(cmp -l "$image" "$work/other.nes" 2>&1 | head -n 20)"
-      kill -0 "$pid" 2>/dev/null || fail "ended before the error report showed"
-      [ "$SECONDS" -lt "$deadline" ] || fail "no error report within 30 s:
-$(cat "$work/check")"
-      sleep 0.2
-    done
+    # Its line is longer than a row, and shows whole up to its reason (the name in it may be
+    # written as given or as found on disk).
+    wait_for_report "$work/other.nes" "S wrote into the Dragon Quest image that stood in the image's place" \
+      report_reads graphics "The image /.+ is no longer a Dragon Warrior image: nothing was saved\." \
+      "Error 54: Bad file mode. Continue? (Y/N)"
     # Y goes on: the cursor moves again, and the file is still the Dragon Quest image.
     xdotool key --window "$window" y Right 2>>"$work/xdotool"
     wait_for_screen "the map editor going on, cell 2,1 painted" reads graphics 62 "row 21: Page=5  X,Y=3,1" ";" \
