@@ -23,6 +23,7 @@
 
 #include "overworld/run_code.h"
 #include "overworld/run_editor.h"
+#include "platform/backend.h"
 #include "platform/file_faults.h"
 #include "platform/headless/headless.h"
 #include "platform/inspect.h"
@@ -209,11 +210,26 @@ std::size_t endOf(const Block& b, int version) {
     return end;
 }
 
+// A script step for where no error report is expected: one that comes anyway is answered Y
+// (the test fails on the errors reported), so that it does not take the keys scripted after
+// it for the editor; they come a moment later, once it has gone.
+void answerAnUnexpectedReport(HeadlessBackend& headless) {
+    headless.check([] {
+        const std::string bottom = screenRowText(screenRows());
+        if (bottom.starts_with("Error ") && bottom.find("Continue? (Y/N)") != std::string::npos) pushKey("Y");
+    });
+    headless.idle(0.01);
+}
+
 // Scripts the keys of b's save; `atReport`, when given, runs at the report the save gives,
 // which is then answered Y.
 void scriptSave(HeadlessBackend& headless, const Block& b, const std::function<void()>& atReport = {}) {
     for (const std::string& key : b.keys) headless.key(key);
-    if (atReport) headless.check(atReport).key("Y");
+    if (atReport) {
+        headless.check(atReport).key("Y");
+    } else if (!b.keysAfter.empty()) {
+        answerAnUnexpectedReport(headless);
+    }
     for (const std::string& key : b.keysAfter) headless.key(key);
 }
 
@@ -507,19 +523,19 @@ void expectOverworldTaken(int v) {
               "");
 }
 void expectTablesTaken(const FailedRead&, int) {
+    std::vector<int> got, want;
     for (int i = 0; i < ti::kChestCount; ++i) {
         const ti::Chest& c = ti::chests()[static_cast<std::size_t>(i)];
-        EXPECT_EQ((std::vector<int>{state.chestTable(i, 0), state.chestTable(i, 1), state.chestTable(i, 2), state.chestTable(i, 3)}),
-                  (std::vector<int>{c.map, c.x, c.y, c.contents}))
-            << "chest " << i;
+        for (int f = 0; f <= 3; ++f) got.push_back(state.chestTable(i, f));
+        want.insert(want.end(), {c.map, c.x, c.y, c.contents});
     }
     for (int k = 0; k < ti::kWarpCount; ++k) {
         const ti::WarpLink& link = ti::warps()[static_cast<std::size_t>(k)];
-        EXPECT_EQ((std::vector<int>{state.warpTable(DownEnd, k, 0), state.warpTable(DownEnd, k, 1), state.warpTable(DownEnd, k, 2),
-                                    state.warpTable(UpEnd, k, 0), state.warpTable(UpEnd, k, 1), state.warpTable(UpEnd, k, 2)}),
-                  (std::vector<int>{link.down.map, link.down.x, link.down.y, link.up.map, link.up.x, link.up.y}))
-            << "link " << k;
+        for (int end = DownEnd; end <= UpEnd; ++end)
+            for (int f = 0; f <= 2; ++f) got.push_back(state.warpTable(end, k, f));
+        want.insert(want.end(), {link.down.map, link.down.x, link.down.y, link.up.map, link.up.x, link.up.y});
     }
+    EXPECT_TRUE(got == want) << "the chest and warp tables are not the image's";
 }
 
 // One read of the editor: the files it opens and the reads it makes at the least (the
@@ -671,6 +687,7 @@ TEST(ImageChanges, AReadOfAnImageGoneCutShortOrReplacedTakesNothingAndOpensNoEdi
                 FailedRead run{headless, folder, f.make(folder, r, version), held()};
 
                 if (f.error == 0) {
+                    answerAnUnexpectedReport(headless);
                     r.afterReport(run);
                     r.read();
                     EXPECT_TRUE(reportedErrors().empty());
