@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -462,6 +463,115 @@ TEST(ImageChanges, ASaveIntoAnImageChangedSinceItWasReadWritesNothingUntilTheIma
                     expectOnDisk(folder, expected);
                 }
             }
+        }
+    }
+}
+
+// --- A save the system fails ----------------------------------------------------------------------
+
+// What a report of a save the system failed must show: the image's name as found on disk and
+// the system's reason, and nothing of a change on disk that did not happen.
+void expectReportOfAFailedSave(const Report& report, const std::string& reason) {
+    EXPECT_EQ(reportedErrors().size(), 1u) << "not one report";
+    EXPECT_TRUE(shows(report.shown, kNameOnDisk)) << "the report does not name " << kNameOnDisk << ": " << report.shown;
+    EXPECT_TRUE(shows(report.shown, reason)) << "the report does not give the reason " << reason << ": " << report.shown;
+    for (const char* wrong : {"has changed on disk", "is gone", "is no longer", "cut short"})
+        EXPECT_FALSE(shows(report.shown, wrong)) << report.shown;
+}
+
+// One way a write of a save fails: armed just before the save, and the system's reason.
+struct WriteFault {
+    std::string what;
+    std::function<void()> arm;
+    std::string reason;
+};
+
+// Each of the save's writes failing in turn (each part of the block takes at least one), the
+// image's fsync and its close failing (a network file system or a quota may tell a lost write
+// only there), and a file-size limit at the first byte and at the middle of each part.
+std::vector<WriteFault> writeFaults(const Block& b, int version) {
+    const std::vector<Part> parts = b.parts(version);
+    std::vector<WriteFault> list;
+    for (int k = 1; k <= static_cast<int>(parts.size()); ++k)
+        list.push_back({"write " + std::to_string(k) + " fails", [k] { failSystemCall(SystemCall::Write, k, EIO); }, std::strerror(EIO)});
+    list.push_back({"the fsync fails", [] { failSystemCall(SystemCall::Sync, 1, EIO); }, std::strerror(EIO)});
+    list.push_back({"the close fails", [] { failSystemCall(SystemCall::Close, 1, EDQUOT); }, std::strerror(EDQUOT)});
+    std::vector<std::size_t> limits;
+    for (const Part& p : parts)
+        for (std::size_t at : {p.offset, p.offset + p.size / 2})
+            if (std::find(limits.begin(), limits.end(), at) == limits.end()) limits.push_back(at);
+    for (std::size_t at : limits)
+        list.push_back({"a file-size limit at offset " + std::to_string(at), [at] { lowerFileSizeLimit(at); }, std::strerror(EFBIG)});
+    return list;
+}
+
+TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheNextSaveLands) {
+    const StandInEmulator emulator;
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        const Bytes original = ti::buildImage(version);
+        for (const Block& b : blocks()) {
+            for (const WriteFault& fault : writeFaults(b, version)) {
+                SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + b.name + ", " + fault.what);
+                const FileSizeLimitRestored limitRestored;
+                WorkingFolder folder;
+                HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+                renameImageOnDisk(folder);
+                state.currentMap = kMusicMap;
+                clearScreen();
+                loadMap(kMusicMap);
+                readImageAsLDoes();
+                b.read();
+
+                b.edit();
+                beforeTheSave(headless, b, fault.arm);
+                Report report;
+                scriptSave(headless, b, captureReport(report));
+                b.save();
+                restoreFileSizeLimit();
+                clearSystemCallFailures();
+                EXPECT_TRUE(headless.scriptDone()) << "no report";
+                expectReportOfAFailedSave(report, fault.reason);
+                EXPECT_TRUE(shows(report.shown, "nothing was saved")) << report.shown;
+                expectOnDisk(folder, original, kNameOnDisk);
+
+                // The failure lifted, the edit still held (the music editor's is made again) lands.
+                clearRuntimeErrorLog();
+                scriptSave(headless, b);
+                b.save();
+                EXPECT_TRUE(headless.scriptDone());
+                EXPECT_TRUE(reportedErrors().empty());
+                Bytes expected = original;
+                b.edited(expected, version);
+                expectOnDisk(folder, expected, kNameOnDisk);
+            }
+        }
+    }
+}
+
+// Where the bytes a save had already written cannot be written back either (every write from
+// the failed one on fails), the report must not say that nothing was saved.
+TEST(ImageChanges, ASaveThatCannotWriteBackWhatItWroteSaysTheImageMayBePartlyWritten) {
+    const Block& tables = blocks()[1];
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        for (int k = 2; k <= static_cast<int>(tables.parts(version).size()); ++k) {
+            SCOPED_TRACE(std::string(kReleaseNames[version]) + ", every write from write " + std::to_string(k) + " on fails");
+            WorkingFolder folder;
+            HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+            renameImageOnDisk(folder);
+            readImageAsLDoes();
+            tables.read();
+            tables.edit();
+            state.warpTable(UpEnd, 50, 2) ^= 0x01;  // an edit in each of the three tables
+            state.warpTable(DownEnd, 50, 2) ^= 0x01;
+            for (int n = k; n < k + 20; ++n) failSystemCall(SystemCall::Write, n, EIO);
+            Report report;
+            scriptSave(headless, tables, captureReport(report));
+            tables.save();
+            clearSystemCallFailures();
+            EXPECT_TRUE(headless.scriptDone()) << "no report";
+            expectReportOfAFailedSave(report, std::strerror(EIO));
+            EXPECT_TRUE(shows(report.shown, "may be partly written")) << report.shown;
+            EXPECT_FALSE(shows(report.shown, "nothing was saved")) << report.shown;
         }
     }
 }
