@@ -677,6 +677,11 @@ const std::vector<Read>& reads() {
          [](int v) { return ti::layout(v).mapBlock + ti::kMapBlockSize; }, true, {kTestImageName}, 2,
          [](FailedRead& run) {
              run.headless.check([&run] {
+                 if (screenDump().find("might not be Dragon Warrior/Quest.  Continue?") != std::string::npos) {
+                     ADD_FAILURE() << "the signature's question came instead";
+                     pushKey("Y");
+                     return;
+                 }
                  EXPECT_NE(screenDump().find("File Name:________.NES"), std::string::npos) << "the name was not asked again";
                  expectHeld(run.before);
                  expectOnDisk(run.folder, run.changed);
@@ -820,6 +825,138 @@ TEST(ImageChanges, AReadOfAnImageGoneCutShortOrReplacedTakesNothingAndOpensNoEdi
                 }
                 expectHeld(run.before);
                 expectOnDisk(folder, run.changed);
+            }
+        }
+    }
+}
+
+// --- Calls of the system that fail --------------------------------------------------------------
+
+// No operation here makes this many calls of one kind: a failure armed past them is never met.
+constexpr int kMostCalls = 16;
+
+struct CallKind {
+    SystemCall call;
+    const char* name;
+};
+const CallKind kReadingCalls[] = {{SystemCall::Open, "open"}, {SystemCall::Stat, "stat"}, {SystemCall::Read, "read"}};
+
+// Each open, stat and read of a save failing in turn, the compare read of its check among them,
+// until the save makes no more calls of that kind and lands. The N key's save is the map
+// block's; after it the emulator runs and the tile pictures are read again, where a call
+// counted past the save's would fall.
+TEST(ImageChanges, ASaveWhoseOpenStatOrReadFailsIsOneReportNamingTheImageAndWritesNothing) {
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        const Bytes original = ti::buildImage(version);
+        for (const Block& b : blocks()) {
+            if (b.readsFilesAfterSave) continue;
+            // The signature and each part are read before anything is written.
+            const int leastReads = 1 + static_cast<int>(b.parts(version).size());
+            for (const CallKind& kind : kReadingCalls) {
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + b.name + ", " + kind.name + " " + std::to_string(n) + " fails");
+                    if (n > kMostCalls) {
+                        ADD_FAILURE() << "the save never landed";
+                        break;
+                    }
+                    WorkingFolder folder;
+                    HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+                    renameImageOnDisk(folder);
+                    state.currentMap = kMusicMap;
+                    clearScreen();
+                    loadMap(kMusicMap);
+                    readImageAsLDoes();
+                    b.read();
+
+                    b.edit();
+                    beforeTheSave(headless, b, [&kind, n] { failSystemCall(kind.call, n, EIO); });
+                    Report report;
+                    scriptSave(headless, b, captureReport(report));
+                    b.save();
+                    clearSystemCallFailures();
+                    Bytes expected = original;
+                    b.edited(expected, version);
+                    if (reportedErrors().empty()) {
+                        // Past the save's last call of that kind: nothing failed.
+                        EXPECT_GT(n, kind.call == SystemCall::Read ? leastReads : 1) << "a failed " << kind.name << " passed unreported";
+                        expectOnDisk(folder, expected, kNameOnDisk);
+                        break;
+                    }
+                    EXPECT_TRUE(headless.scriptDone());
+                    expectReportOfAFailedSave(report, std::strerror(EIO));
+                    expectOnDisk(folder, original, kNameOnDisk);
+
+                    clearRuntimeErrorLog();
+                    scriptSave(headless, b);
+                    b.save();
+                    EXPECT_TRUE(reportedErrors().empty()) << "the next save did not land";
+                    expectOnDisk(folder, expected, kNameOnDisk);
+                }
+            }
+        }
+    }
+}
+
+// Every row of the screen as one text without blanks.
+std::string screenShown() { return shownAboveQuestion() + withoutBlanks(screenRowText(screenRows())); }
+
+// Each open, stat and read of every read of the editor failing in turn (the row-length file's
+// among them, before the overworld block), until the read makes no more calls of that kind and
+// takes the image's bytes: one report naming the file with the system's reason, nothing of the
+// failed read used as data (no zeros read as the signature, a block or the row lengths).
+TEST(ImageChanges, AReadWhoseOpenStatOrReadFailsIsOneReportNamingTheFileAndTakesNothing) {
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        const Bytes original = ti::buildImage(version);
+        for (const Read& r : reads()) {
+            for (const CallKind& kind : kReadingCalls) {
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + r.name + ", " + kind.name + " " + std::to_string(n) + " fails");
+                    if (n > kMostCalls) {
+                        ADD_FAILURE() << "the read never worked";
+                        break;
+                    }
+                    WorkingFolder folder;
+                    HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+                    state.currentMap = kMusicMap;
+                    clearScreen();
+                    loadMap(kMusicMap);
+                    holdOtherBytes();
+                    FailedRead run{headless, folder, original, held()};
+
+                    failSystemCall(kind.call, n, EIO);
+                    Report report;
+                    headless.check(captureReport(report)).key("Y");
+                    answerAnUnexpectedReport(headless);
+                    r.afterReport(run);
+                    r.read();
+                    clearSystemCallFailures();
+                    if (reportedErrors().empty()) {
+                        // Past the read's last call of that kind: nothing failed.
+                        const int least = kind.call == SystemCall::Read   ? r.reads
+                                          : kind.call == SystemCall::Open ? static_cast<int>(r.files.size())
+                                                                          : 1;
+                        EXPECT_GT(n, least) << "a failed " << kind.name << " passed unreported";
+                        r.expectTaken(run, version);
+                        break;
+                    }
+                    EXPECT_EQ(reportedErrors().size(), 1u) << "not one report";
+                    EXPECT_TRUE(std::any_of(r.files.begin(), r.files.end(), [&](const char* file) { return shows(report.shown, file); }))
+                        << "the report names no file: " << report.shown;
+                    EXPECT_TRUE(shows(report.shown, std::strerror(EIO))) << "the report does not give the reason: " << report.shown;
+                    for (const char* wrong : {"is gone", "is no longer", "cut short", "has changed on disk"})
+                        EXPECT_FALSE(shows(report.shown, wrong)) << report.shown;
+                    EXPECT_FALSE(shows(screenShown(), "no bytes")) << "zeros taken for the row lengths";
+                    EXPECT_FALSE(shows(screenShown(), "First 15 bytes of ROM are")) << "zeros taken for the signature";
+                    EXPECT_FALSE(run.opened) << "the editor opened";
+                    r.expectAfter();
+                    if (r.onlyCutShort) {
+                        // Seen at the name asked again; then the image was read.
+                        EXPECT_TRUE(headless.scriptDone());
+                    } else {
+                        expectHeld(run.before);
+                    }
+                    expectOnDisk(folder, original);
+                }
             }
         }
     }
