@@ -962,5 +962,217 @@ TEST(ImageChanges, AReadWhoseOpenStatOrReadFailsIsOneReportNamingTheFileAndTakes
     }
 }
 
+// --- What is not a regular file -------------------------------------------------------------------
+
+struct NotAFile {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+};
+const NotAFile kNotFiles[] = {
+    {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+    {"a link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); }},
+};
+
+void expectNotARegularFile(const Report& report, const std::string& name) {
+    EXPECT_EQ(reportedErrors().size(), 1u) << "not one report";
+    EXPECT_TRUE(shows(report.shown, name)) << report.shown;
+    EXPECT_TRUE(shows(report.shown, "not a regular file")) << report.shown;
+    EXPECT_FALSE(shows(report.shown, std::strerror(ENODEV))) << "a reason the system did not give: " << report.shown;
+}
+
+TEST(ImageChanges, AFifoOrADeviceUnderTheImagesNameIsNotARegularFile) {
+    for (const NotAFile& nf : kNotFiles) {
+        {
+            SCOPED_TRACE(std::string(nf.what) + ", read as L reads an image");
+            WorkingFolder folder;
+            HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+            nf.make(folder / "OTHER.NES");
+            Report report;
+            headless.check(captureReport(report)).key("Y");
+            answerAnUnexpectedReport(headless);
+            headless.check([] { EXPECT_NE(screenDump().find("File Name:________.NES"), std::string::npos) << "the name was not asked again"; });
+            headless.type("TEST").key(kEnter);
+            state.commandLine = "other";
+            openRomFile();
+            EXPECT_TRUE(headless.scriptDone());
+            expectNotARegularFile(report, "OTHER.NES");
+            EXPECT_EQ(state.romFileName, kTestImageName);
+        }
+        {
+            SCOPED_TRACE(std::string(nf.what) + " put in the image's place before a save");
+            WorkingFolder folder;
+            HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+            readImageAsLDoes();
+            fs::remove(folder / kTestImageName);
+            nf.make(folder / kTestImageName);
+            state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
+            Report report;
+            headless.check(captureReport(report)).key("Y");
+            saveMapBlock();
+            EXPECT_TRUE(headless.scriptDone());
+            expectNotARegularFile(report, kTestImageName);
+        }
+    }
+}
+
+// --- Two editors on one image ---------------------------------------------------------------------
+
+// True when /proc/locks shows a lock of the file with that inode waiting (a "->" line).
+bool lockWaitsOn(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string file = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
+    return false;
+}
+
+// Another editor on the same image, in a child process: it takes an open-file-description lock
+// of `type` over the whole image and holds it until this editor waits for the image; then,
+// still holding it, it does `meanwhile` (another editor's write in progress) and lets go.
+class OtherEditorHoldingTheImage {
+public:
+    OtherEditorHoldingTheImage(const std::string& path, short type, const std::function<void(int descriptor)>& meanwhile) {
+        int ready[2], done[2];
+        if (pipe(ready) != 0 || pipe(done) != 0) {
+            ADD_FAILURE() << "no pipes";
+            return;
+        }
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(done[1]);
+            const int descriptor = open(path.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            struct stat info {};
+            if (descriptor < 0 || fcntl(descriptor, F_OFD_SETLK, &lock) != 0 || fstat(descriptor, &info) != 0) _exit(3);
+            if (write(ready[1], "L", 1) != 1) _exit(3);
+            // Until this editor waits, or says that its step is over without waiting (its end
+            // of the pipe closed).
+            for (;;) {
+                if (lockWaitsOn(info.st_ino)) {
+                    meanwhile(descriptor);
+                    close(descriptor);
+                    _exit(0);
+                }
+                pollfd over{done[0], POLLIN, 0};
+                if (poll(&over, 1, 1) > 0) _exit(1);
+            }
+        }
+        close(ready[1]);
+        close(done[0]);
+        done_ = done[1];
+        char held = 0;
+        held_ = read(ready[0], &held, 1) == 1;
+        close(ready[0]);
+    }
+    ~OtherEditorHoldingTheImage() { sawThisEditorWait(); }
+    OtherEditorHoldingTheImage(const OtherEditorHoldingTheImage&) = delete;
+    OtherEditorHoldingTheImage& operator=(const OtherEditorHoldingTheImage&) = delete;
+
+    bool holds() const { return held_; }
+    // Once this editor's step is over: whether the other editor saw it wait.
+    bool sawThisEditorWait() {
+        if (child_ <= 0) return false;
+        close(done_);
+        int status = -1;
+        waitpid(child_, &status, 0);
+        child_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t child_ = -1;
+    int done_ = -1;
+    bool held_ = false;
+};
+
+// The other editor's save, written while it holds the image: the first byte of the map block.
+void otherEditorsSave(int descriptor) {
+    const long at = static_cast<long>(ti::layout(ti::kDragonWarrior).mapBlock);
+    const std::uint8_t byte = static_cast<std::uint8_t>(ti::mapBlock()[0] ^ 0x0F);
+    if (pwrite(descriptor, &byte, 1, at) != 1) _exit(4);
+}
+
+TEST(ImageChanges, TwoEditorsOnOneImageTakeTurns) {
+    struct Case {
+        const char* what;
+        short otherLock;
+        std::function<void(int)> meanwhile;
+        bool save;  // this editor's step: a save of the map block, else L's read
+        int error;  // the step's report, 0: none
+    };
+    const Case cases[] = {
+        {"a save while the other editor saves the same block", F_WRLCK, otherEditorsSave, true, 54},
+        {"a save while the other editor reads", F_RDLCK, [](int) {}, true, 0},
+        {"a read while the other editor saves", F_WRLCK, otherEditorsSave, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+        readImageAsLDoes();
+        Bytes expected = ti::buildImage(ti::kDragonWarrior);
+        if (c.otherLock == F_WRLCK) expected[ti::layout(ti::kDragonWarrior).mapBlock] ^= 0x0F;
+        if (c.save) {
+            state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
+            if (c.error == 0) expected[ti::layout(ti::kDragonWarrior).mapBlock + 100] ^= 0xFF;
+        } else {
+            holdOtherBytes();
+        }
+        Report report;
+        if (c.error != 0) headless.check(captureReport(report)).key("Y");
+
+        OtherEditorHoldingTheImage other(folder / kTestImageName, c.otherLock, c.meanwhile);
+        ASSERT_TRUE(other.holds()) << "the other editor could not lock the image";
+        if (c.save) {
+            saveMapBlock();
+        } else {
+            readImageAsLDoes();
+        }
+        EXPECT_TRUE(other.sawThisEditorWait()) << "this editor did not wait for the other one";
+
+        EXPECT_TRUE(headless.scriptDone());
+        if (c.error != 0) {
+            EXPECT_EQ(reportedErrors(), std::vector<int>{c.error});
+            EXPECT_EQ(report.detail, changedOnDisk(0));
+        } else {
+            EXPECT_TRUE(reportedErrors().empty());
+        }
+        expectOnDisk(folder, expected);
+        if (!c.save) {
+            const auto start = expected.begin() + static_cast<long>(ti::layout(ti::kDragonWarrior).mapBlock);
+            EXPECT_EQ(differences(Bytes(state.mapBlock.bytes().begin(), state.mapBlock.bytes().end()),
+                                  Bytes(start, start + ti::kMapBlockSize)),
+                      "")
+                << "the read did not take the other editor's whole save";
+        }
+    }
+}
+
+// A file system without such locks (a network file system without its lock service, say) is
+// no error: every lock fails, and saves and reads go on without.
+TEST(ImageChanges, WhereTheFileSystemHasNoLocksSavesAndReadsGoOnWithout) {
+    for (int error : {ENOLCK, EINVAL}) {
+        SCOPED_TRACE(std::strerror(error));
+        WorkingFolder folder;
+        testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+        for (int n = 1; n <= kMostCalls; ++n) failSystemCall(SystemCall::Lock, n, error);
+        holdOtherBytes();
+        readImageAsLDoes();
+        EXPECT_TRUE(reportedErrors().empty());
+        EXPECT_EQ(differences(Bytes(state.mapBlock.bytes().begin(), state.mapBlock.bytes().end()), ti::mapBlock()), "");
+
+        state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
+        saveMapBlock();
+        EXPECT_TRUE(reportedErrors().empty());
+        Bytes expected = ti::buildImage(ti::kDragonWarrior);
+        expected[ti::layout(ti::kDragonWarrior).mapBlock + 100] ^= 0xFF;
+        expectOnDisk(folder, expected);
+    }
+}
+
 }  // namespace
 }  // namespace mapedit
