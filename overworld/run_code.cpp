@@ -1,12 +1,13 @@
 #include "overworld/run_code.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "overworld/row_walk.h"
 #include "platform/files.h"
 #include "shell/maps.h"
-#include "shell/rom.h"
+#include "shell/image_blocks.h"
 #include "shell/state.h"
 
 namespace mapedit {
@@ -15,19 +16,26 @@ namespace {
 
 inline constexpr int kRowCount = 120;
 
+// The file is only read, so one that its user may not write (a shared installation's) serves
+// as well. A missing one is created empty, and stays beside the program for the refusal to
+// name.
+bool openRowLengthFile(int fileNumber) {
+    const bool missing = fileKindOf(kRowLengthFileName) == FileKind::Missing;
+    return openBinaryFile(kRowLengthFileName, fileNumber, missing ? FileAccess::ReadWrite : FileAccess::ReadOnly);
+}
 
-// The file's length, and its first 120 bytes in `budgets` (zero bytes past its end).
+// The file's length, and its first 120 bytes in `budgets` (zero bytes past its end); 0 when
+// it holds nothing or could not be read (that has been reported), as it describes no rows.
 long readRowLengthFile(std::string& budgets) {
     const int fileNumber = availableFileNumber();
-    // A name that cannot be opened (a folder, say) has been reported; it describes no rows.
-    if (!openBinaryFile(kRowLengthFileName, fileNumber)) return 0;
-    const long length = fileLength(fileNumber);
-    if (length == 0) {
-        closeAllFiles();
-        return 0;
+    if (!openRowLengthFile(fileNumber)) return 0;
+    long length = fileLength(fileNumber);
+    if (length != 0) {
+        budgets.assign(kRowCount, ' ');
+        const std::optional<std::size_t> got = readStringAt(fileNumber, 1, budgets);
+        // A file cut since its length was taken holds only what was read.
+        length = !got ? 0 : *got < static_cast<std::size_t>(kRowCount) ? static_cast<long>(*got) : length;
     }
-    budgets.assign(kRowCount, ' ');
-    readStringAt(fileNumber, 1, budgets);
     closeAllFiles();
     return length;
 }

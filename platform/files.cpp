@@ -64,16 +64,55 @@ ssize_t systemPwrite(int descriptor, const void* from, std::size_t size, off_t o
 int systemFstat(int descriptor, struct stat* info) {
     return files_detail::failsOnPurpose(SystemCall::Stat) ? -1 : ::fstat(descriptor, info);
 }
+int systemFsync(int descriptor) {
+    return files_detail::failsOnPurpose(SystemCall::Sync) ? -1 : ::fsync(descriptor);
+}
+// The descriptor goes whatever close says, as the system's own close does on a failure.
+int systemClose(int descriptor) {
+    const int result = ::close(descriptor);
+    return files_detail::failsOnPurpose(SystemCall::Close) ? -1 : result;
+}
+int systemLock(int descriptor, struct flock* lock) {
+    return files_detail::failsOnPurpose(SystemCall::Lock) ? -1 : ::fcntl(descriptor, F_OFD_SETLKW, lock);
+}
+
+FileFailure failureOf(int code) { return FileFailure{errorFromErrno(code), code, std::strerror(code)}; }
+// A call the program made wrongly (no file under the number, a position no file has).
+FileFailure misuseOf(RuntimeError error) {
+    return FileFailure{error, error == RuntimeError::BadRecordNumber ? EINVAL : EBADF, std::string(runtimeErrorMessage(error))};
+}
+
+// What the file system says when it keeps no locks of that kind.
+bool locksNotKept(int code) {
+    return code == EINVAL || code == ENOLCK || code == EOPNOTSUPP || code == ENOTSUP || code == ENOSYS;
+}
 
 bool validName(std::string_view name) { return !name.empty() && name.find('\0') == std::string_view::npos; }
 
-// The open file under that number, or nullptr after reporting a bad number.
+// The open file under that number, or nullptr when no file is open under it.
 OpenFile* openFile(int fileNumber) {
     if (fileNumber >= kFirstFileNumber && fileNumber <= kLastFileNumber &&
         openFiles[static_cast<std::size_t>(fileNumber)].descriptor >= 0)
         return &openFiles[static_cast<std::size_t>(fileNumber)];
-    reportRuntimeError(RuntimeError::BadFileNameOrNumber);
     return nullptr;
+}
+
+// A failure said once: a wrong number or position has no file or reason to name.
+void reportFailure(const FileFailure& failure, int fileNumber, std::string_view doing) {
+    const OpenFile* file = openFile(fileNumber);
+    if (file == nullptr || failure.error == RuntimeError::BadFileNameOrNumber || failure.error == RuntimeError::BadRecordNumber) {
+        reportRuntimeError(failure.error);
+        return;
+    }
+    reportRuntimeError(failure.error, "Could not " + std::string(doing) + " " + file->path + ": " + failure.reason + ".");
+}
+
+// The 0-based offset of a range of `size` bytes at a 1-based position that a file can hold.
+std::optional<long long> offsetOf(long position, std::size_t size) {
+    if (position < 1) return std::nullopt;
+    const long long offset = position - 1;
+    if (offset > std::numeric_limits<off_t>::max() - static_cast<long long>(size)) return std::nullopt;
+    return offset;
 }
 
 // Reads up to bytes.size() bytes at a 0-based offset; stops early only at the end of the
@@ -190,13 +229,18 @@ std::optional<FileFailure> openBinaryFileQuietly(std::string_view name, int file
     int code = errno;
     if (descriptor >= 0 && access != FileAccess::ReadWrite) {
         struct stat info {};
-        code = systemFstat(descriptor, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? 0 : ENODEV;
+        const bool known = systemFstat(descriptor, &info) == 0;
+        code = !known ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+        if (code == 0 && !S_ISREG(info.st_mode)) {
+            ::close(descriptor);
+            return FileFailure{RuntimeError::BadFileMode, 0, "Not a regular file"};
+        }
         if (code != 0) {
             ::close(descriptor);
             descriptor = -1;
         }
     }
-    if (descriptor < 0) return FileFailure{errorFromErrno(code), code, std::strerror(code)};
+    if (descriptor < 0) return failureOf(code);
     slot.descriptor = descriptor;
     slot.path = std::move(path);
     return std::nullopt;
@@ -208,83 +252,108 @@ bool openBinaryFile(std::string_view name, int fileNumber, FileAccess access) {
     if (failure->error == RuntimeError::BadFileNameOrNumber || failure->error == RuntimeError::FileAlreadyOpen) {
         reportRuntimeError(failure->error);
     } else {
-        reportRuntimeError(failure->error, "Could not open " + std::string(name) + ": " + failure->reason + ".");
+        reportRuntimeError(failure->error, "Could not open " + resolveFileName(name) + ": " + failure->reason + ".");
     }
     return false;
 }
 
-long fileLength(int fileNumber) {
+std::optional<FileFailure> fileLengthQuietly(int fileNumber, long& length) {
+    length = 0;
     OpenFile* file = openFile(fileNumber);
-    if (file == nullptr) return 0;
+    if (file == nullptr) return misuseOf(RuntimeError::BadFileNameOrNumber);
     struct stat info {};
-    if (systemFstat(file->descriptor, &info) != 0) {
-        reportRuntimeError(errorFromErrno(errno));
-        return 0;
-    }
-    return static_cast<long>(info.st_size);
+    if (systemFstat(file->descriptor, &info) != 0) return failureOf(errno);
+    length = static_cast<long>(info.st_size);
+    return std::nullopt;
 }
 
-bool readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes) {
+long fileLength(int fileNumber) {
+    long length = 0;
+    if (const auto failure = fileLengthQuietly(fileNumber, length)) reportFailure(*failure, fileNumber, "read");
+    return length;
+}
+
+std::optional<FileFailure> readBytesAtQuietly(int fileNumber, long position, std::span<std::uint8_t> bytes, std::size_t& got) {
+    got = 0;
     std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
     OpenFile* file = openFile(fileNumber);
-    if (file == nullptr) return false;
-    if (position < 1) {
-        reportRuntimeError(RuntimeError::BadRecordNumber);
-        return false;
-    }
-    long long offset = position - 1;
+    if (file == nullptr) return misuseOf(RuntimeError::BadFileNameOrNumber);
+    if (position < 1) return misuseOf(RuntimeError::BadRecordNumber);
     // A range that ends beyond what a file can hold lies past the end: zeros.
-    if (offset > std::numeric_limits<off_t>::max() - static_cast<long long>(bytes.size())) return true;
-    std::size_t got = 0;
-    if (!readFully(file->descriptor, offset, bytes, got)) {
-        int code = errno;
+    const std::optional<long long> offset = offsetOf(position, bytes.size());
+    if (!offset) return std::nullopt;
+    if (!readFully(file->descriptor, *offset, bytes, got)) {
+        const int code = errno;
+        got = 0;
         std::fill(bytes.begin(), bytes.end(), std::uint8_t{0});
-        reportRuntimeError(errorFromErrno(code));
-        return false;
+        return failureOf(code);
     }
-    return true;
+    return std::nullopt;
 }
 
-void readStringAt(int fileNumber, long position, std::string& text) {
-    readBytesAt(fileNumber, position, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+std::optional<std::size_t> readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes) {
+    std::size_t got = 0;
+    if (const auto failure = readBytesAtQuietly(fileNumber, position, bytes, got)) {
+        reportFailure(*failure, fileNumber, "read");
+        return std::nullopt;
+    }
+    return got;
+}
+
+std::optional<std::size_t> readStringAt(int fileNumber, long position, std::string& text) {
+    return readBytesAt(fileNumber, position, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
+}
+
+std::optional<FileFailure> writeBytesAtQuietly(int fileNumber, long position, std::span<const std::uint8_t> bytes,
+                                               std::size_t& written) {
+    written = 0;
+    OpenFile* file = openFile(fileNumber);
+    if (file == nullptr) return misuseOf(RuntimeError::BadFileNameOrNumber);
+    const std::optional<long long> offset = offsetOf(position, bytes.size());
+    if (!offset) return misuseOf(RuntimeError::BadRecordNumber);
+    const bool whole = files_detail::writeAllOf(bytes.size(), [&](std::size_t done) {
+        // Each call starts where the last one ended: everything before it reached the file.
+        written = done;
+        return systemPwrite(file->descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*offset) + static_cast<off_t>(done));
+    });
+    if (whole) {
+        written = bytes.size();
+        return std::nullopt;
+    }
+    return failureOf(errno);
 }
 
 bool writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> bytes) {
     OpenFile* file = openFile(fileNumber);
-    if (file == nullptr) return false;
-    if (position < 1) {
-        reportRuntimeError(RuntimeError::BadRecordNumber);
+    const std::optional<long long> offset = offsetOf(position, bytes.size());
+    if (file == nullptr || !offset) {
+        reportRuntimeError(file == nullptr ? RuntimeError::BadFileNameOrNumber : RuntimeError::BadRecordNumber);
         return false;
     }
-    long long offset = position - 1;
-    if (offset > std::numeric_limits<off_t>::max() - static_cast<long long>(bytes.size())) {
-        reportRuntimeError(RuntimeError::BadRecordNumber);
-        return false;
-    }
-    struct stat info {};
-    if (systemFstat(file->descriptor, &info) != 0) {
-        reportRuntimeError(errorFromErrno(errno));
+    long oldLength = 0;
+    if (const auto failure = fileLengthQuietly(fileNumber, oldLength)) {
+        reportFailure(*failure, fileNumber, "write");
         return false;
     }
     // What the write may overwrite, kept so that a failed write can be taken back whole.
-    long long oldLength = info.st_size;
     std::vector<std::uint8_t> before;
-    if (offset < oldLength) {
-        before.resize(static_cast<std::size_t>(std::min<long long>(oldLength - offset, static_cast<long long>(bytes.size()))));
+    if (*offset < oldLength) {
+        before.resize(static_cast<std::size_t>(std::min<long long>(oldLength - *offset, static_cast<long long>(bytes.size()))));
         std::size_t got = 0;
-        if (!readFully(file->descriptor, offset, before, got)) {
-            reportRuntimeError(errorFromErrno(errno));
+        if (!readFully(file->descriptor, *offset, before, got)) {
+            reportFailure(failureOf(errno), fileNumber, "write");
             return false;
         }
         before.resize(got);
     }
-    if (writeFully(file->descriptor, offset, bytes)) return true;
-    int code = errno;
-    writeFully(file->descriptor, offset, before);
+    std::size_t written = 0;
+    const auto failure = writeBytesAtQuietly(fileNumber, position, bytes, written);
+    if (!failure) return true;
+    writeFully(file->descriptor, *offset, before);
     if (::ftruncate(file->descriptor, static_cast<off_t>(oldLength)) != 0) {
         // The failure already goes to the report; the file keeps what it could not undo.
     }
-    reportRuntimeError(errorFromErrno(code));
+    reportFailure(*failure, fileNumber, "write");
     return false;
 }
 
@@ -292,9 +361,42 @@ void writeStringAt(int fileNumber, long position, std::string_view text) {
     writeBytesAt(fileNumber, position, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
+std::optional<FileFailure> lockFile(int fileNumber, FileLock lock) {
+    OpenFile* file = openFile(fileNumber);
+    if (file == nullptr) return misuseOf(RuntimeError::BadFileNameOrNumber);
+    // The whole file, held by this open of it rather than by the process, so that two opens
+    // in one program take turns as two programs do.
+    struct flock range {};
+    range.l_type = lock == FileLock::Write ? F_WRLCK : F_RDLCK;
+    range.l_whence = SEEK_SET;
+    for (;;) {
+        if (systemLock(file->descriptor, &range) == 0) return std::nullopt;
+        if (errno == EINTR) continue;
+        if (locksNotKept(errno)) return std::nullopt;
+        return failureOf(errno);
+    }
+}
+
+std::optional<FileFailure> syncFile(int fileNumber) {
+    OpenFile* file = openFile(fileNumber);
+    if (file == nullptr) return misuseOf(RuntimeError::BadFileNameOrNumber);
+    if (systemFsync(file->descriptor) != 0) return failureOf(errno);
+    return std::nullopt;
+}
+
+std::optional<FileFailure> closeFile(int fileNumber) {
+    OpenFile* file = openFile(fileNumber);
+    if (file == nullptr) return misuseOf(RuntimeError::BadFileNameOrNumber);
+    const int descriptor = file->descriptor;
+    *file = OpenFile{};
+    // EINTR too: the descriptor is gone, and what was written may not have reached the disk.
+    if (systemClose(descriptor) != 0) return failureOf(errno);
+    return std::nullopt;
+}
+
 void closeAllFiles() {
     for (OpenFile& slot : openFiles) {
-        if (slot.descriptor >= 0) ::close(slot.descriptor);
+        if (slot.descriptor >= 0) systemClose(slot.descriptor);
         slot = OpenFile{};
     }
 }

@@ -4,8 +4,8 @@
 // writing a file that exists, so that nothing is made that the user did not ask for. No file
 // is ever truncated; reading past the end gives zero bytes and never grows the file; writing
 // past the end extends the file with zero bytes. A name that does not exist as written is
-// looked up case-insensitively, folder by folder, the way names behave on the system this
-// editor came from.
+// looked up case-insensitively, folder by folder, so that the upper-cased names the editor
+// makes find files of any case.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,29 +23,55 @@ enum class FileAccess {
     WriteExisting,  // reads and writes, never creates
 };
 
-// Why an open failed: the classic error, the system's error number and its own words.
+// Why a file call failed: the classic error, the system's error number and its own words.
+// The error number is 0 where the system did not fail but the name holds no regular file (a
+// FIFO or a device).
 struct FileFailure {
     RuntimeError error;
     int systemError;
     std::string reason;
 };
 
+enum class FileLock { Read, Write };
+
 int availableFileNumber();
 // Reports a failure (a line naming the file and the system's reason above the error) and
 // gives false; the caller must not go on to use the number, which stays free.
-bool openBinaryFile(std::string_view name, int fileNumber, FileAccess access = FileAccess::ReadWrite);
+bool openBinaryFile(std::string_view name, int fileNumber, FileAccess access);
 // The same open without the report, for a caller that words it for its user. Only regular
-// files open for ReadOnly and WriteExisting: a folder or a device is a failure (EISDIR,
-// ENODEV), and a FIFO never holds the open.
+// files open for ReadOnly and WriteExisting: a folder is a failure (EISDIR), a FIFO or a
+// device one of error number 0, and a FIFO never holds the open.
 std::optional<FileFailure> openBinaryFileQuietly(std::string_view name, int fileNumber, FileAccess access);
+// 0 after a report naming the file when the system failed.
 long fileLength(int fileNumber);
-// False after a report when the system failed; the bytes are then zeros.
-bool readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes);
-// Fills `text` over its whole present length.
-void readStringAt(int fileNumber, long position, std::string& text);
-// False after a report when the write failed; what it had changed is then taken back.
+std::optional<FileFailure> fileLengthQuietly(int fileNumber, long& length);
+// How many bytes the file gave from `position` on (the rest lie past its end and are zeros),
+// or nothing after a report naming the file when the system failed; the bytes are then zeros.
+std::optional<std::size_t> readBytesAt(int fileNumber, long position, std::span<std::uint8_t> bytes);
+// Fills `text` over its whole present length, as readBytesAt does.
+std::optional<std::size_t> readStringAt(int fileNumber, long position, std::string& text);
+// The same read without the report; `got` is the count readBytesAt gives.
+std::optional<FileFailure> readBytesAtQuietly(int fileNumber, long position, std::span<std::uint8_t> bytes, std::size_t& got);
+// False after a report naming the file when the write failed; what it had changed is then
+// taken back.
 bool writeBytesAt(int fileNumber, long position, std::span<const std::uint8_t> bytes);
 void writeStringAt(int fileNumber, long position, std::string_view text);
+// The same write without the report and without taking anything back, for a caller that
+// knows what the file held: on a failure `written` says how many of the bytes, from the
+// first on, reached the file.
+std::optional<FileFailure> writeBytesAtQuietly(int fileNumber, long position, std::span<const std::uint8_t> bytes,
+                                               std::size_t& written);
+// Waits until this open of the file holds a lock of that kind over the whole file, so that
+// programs that lock it too take turns: a write lock excludes every other lock, read locks
+// share. Only a file opened for writing takes a write lock. The lock goes with the file's
+// closing. A file system without such locks is no failure: the file is then used unlocked.
+// Reports nothing.
+std::optional<FileFailure> lockFile(int fileNumber, FileLock lock);
+// Puts what was written into the file on the disk. Reports nothing.
+std::optional<FileFailure> syncFile(int fileNumber);
+// Closes the file and frees its number whatever happens; a failure may be the first news of
+// a write that did not reach the disk. Reports nothing.
+std::optional<FileFailure> closeFile(int fileNumber);
 void closeAllFiles();
 // Deletes exactly the one file of that name, taken literally (never a pattern).
 void deleteFiles(std::string_view name);

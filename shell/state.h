@@ -25,8 +25,9 @@ inline constexpr int kOverworldBlockSize = 2320;
 enum class ImageBlock : int { Map, Chests, DownEnds, UpEnds, MusicByte, Overworld };
 inline constexpr int kImageBlockCount = 6;
 
-// What the image held at a block when the editor last read or wrote it there; no bytes when
-// it never read the block, or its last read failed.
+// What the image held at a block when the editor last read or wrote it there; no bytes until
+// a read of the block from this image has worked. A read or a save that fails leaves it as it
+// was. Reached through shell/image_blocks.h.
 struct BlockOnDisk {
     long position = 0;
     std::vector<std::uint8_t> bytes;

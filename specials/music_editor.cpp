@@ -10,7 +10,7 @@
 #include "platform/sound.h"
 #include "platform/text.h"
 #include "shell/console.h"
-#include "shell/rom.h"
+#include "shell/image_blocks.h"
 #include "shell/state.h"
 
 namespace mapedit {

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/errors.h"
-#include "shell/rom.h"
+#include "shell/image_blocks.h"
 #include "shell/state.h"
 
 namespace mapedit {
@@ -28,7 +29,7 @@ long chestPosition() { return kChestBlockPosition[releaseColumn()]; }
 template <std::size_t N, class ValueOf>
 std::array<std::uint8_t, N> tableBytes(ImageBlock block, ValueOf valueOf) {
     std::array<std::uint8_t, N> bytes{};
-    const BlockOnDisk& known = state.imageAsRead[static_cast<std::size_t>(block)];
+    const std::span<const std::uint8_t> known = keptImageBlock(block);
     for (std::size_t i = 0; i < N; ++i) {
         const int value = valueOf(static_cast<int>(i));
         if (value >= 0 && value <= 255) {
@@ -36,7 +37,7 @@ std::array<std::uint8_t, N> tableBytes(ImageBlock block, ValueOf valueOf) {
             continue;
         }
         reportRuntimeError(RuntimeError::IllegalFunctionCall);
-        if (i < known.bytes.size()) bytes[i] = known.bytes[i];
+        if (i < known.size()) bytes[i] = known[i];
     }
     return bytes;
 }

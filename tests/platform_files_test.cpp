@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,9 +23,12 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/headless/headless.h"
 #include "platform/inspect.h"
+#include "platform/screen.h"
+#include "tests/support/screen_reading.h"
 #include "tests/support/temp_folder.h"
 
 namespace mapedit {
@@ -40,7 +44,7 @@ public:
     // Opens the file of the temp folder under the lowest free number.
     int open(std::string_view relative) {
         int number = availableFileNumber();
-        openBinaryFile(folder / relative, number);
+        openBinaryFile(folder / relative, number, FileAccess::ReadWrite);
         return number;
     }
     std::string readAt(int number, long position, std::size_t count) {
@@ -73,17 +77,20 @@ TEST_F(FilesTest, ReadsPastTheEndGiveZerosAndDoNotGrowTheFile) {
         long position;
         std::size_t count;
         std::string want;
+        std::size_t fromFile;  // the count the read gives: bytes that were in the file
     };
     const std::vector<Case> cases = {
-        {1, 3, "abc"},
-        {2, 5, std::string("bc\0\0\0", 5)},
-        {4, 2, std::string(2, '\0')},
-        {1000000, 4, std::string(4, '\0')},
-        {0x7FFFFFFFFFFFFFF0, 64, std::string(64, '\0')},
+        {1, 3, "abc", 3},
+        {2, 5, std::string("bc\0\0\0", 5), 2},
+        {4, 2, std::string(2, '\0'), 0},
+        {1000000, 4, std::string(4, '\0'), 0},
+        {0x7FFFFFFFFFFFFFF0, 64, std::string(64, '\0'), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
-        EXPECT_EQ(readAt(number, c.position, c.count), c.want);
+        std::string text(c.count, '?');
+        EXPECT_EQ(readStringAt(number, c.position, text), c.fromFile);
+        EXPECT_EQ(text, c.want);
     }
     std::vector<std::uint8_t> bytes(4, 0xAA);
     readBytesAt(number, 3, bytes);
@@ -106,10 +113,10 @@ TEST_F(FilesTest, WritesOverwriteInPlaceAndExtendWithZeros) {
 
 TEST_F(FilesTest, FileNumbersAreTheLowestFree) {
     EXPECT_EQ(availableFileNumber(), 1);
-    openBinaryFile(folder / "a", 1);
-    openBinaryFile(folder / "b", 3);
+    openBinaryFile(folder / "a", 1, FileAccess::ReadWrite);
+    openBinaryFile(folder / "b", 3, FileAccess::ReadWrite);
     EXPECT_EQ(availableFileNumber(), 2);
-    openBinaryFile(folder / "c", 2);
+    openBinaryFile(folder / "c", 2, FileAccess::ReadWrite);
     EXPECT_EQ(availableFileNumber(), 4);
     closeAllFiles();
     EXPECT_EQ(availableFileNumber(), 1);
@@ -124,10 +131,10 @@ TEST_F(FilesTest, FailuresAreReportedAndHaveNoEffect) {
         RuntimeError want;
     };
     const std::vector<Case> cases = {
-        {"file number 0", [](FilesTest& t) { openBinaryFile(t.folder / "x", 0); }, RuntimeError::BadFileNameOrNumber},
-        {"file number 256", [](FilesTest& t) { openBinaryFile(t.folder / "x", 256); }, RuntimeError::BadFileNameOrNumber},
-        {"empty name", [](FilesTest&) { openBinaryFile("", 1); }, RuntimeError::BadFileNameOrNumber},
-        {"number already open", [](FilesTest& t) { t.open("data.bin"); openBinaryFile(t.folder / "x", 1); },
+        {"file number 0", [](FilesTest& t) { openBinaryFile(t.folder / "x", 0, FileAccess::ReadWrite); }, RuntimeError::BadFileNameOrNumber},
+        {"file number 256", [](FilesTest& t) { openBinaryFile(t.folder / "x", 256, FileAccess::ReadWrite); }, RuntimeError::BadFileNameOrNumber},
+        {"empty name", [](FilesTest&) { openBinaryFile("", 1, FileAccess::ReadWrite); }, RuntimeError::BadFileNameOrNumber},
+        {"number already open", [](FilesTest& t) { t.open("data.bin"); openBinaryFile(t.folder / "x", 1, FileAccess::ReadWrite); },
          RuntimeError::FileAlreadyOpen},
         {"a folder", [](FilesTest& t) { t.open("folder"); }, RuntimeError::PathFileAccessError},
         {"a missing folder", [](FilesTest& t) { t.open("nowhere/x.bin"); }, RuntimeError::PathNotFound},
@@ -146,13 +153,13 @@ TEST_F(FilesTest, FailuresAreReportedAndHaveNoEffect) {
         {"write on a full device",
          [](FilesTest&) {
              const int number = availableFileNumber();
-             openBinaryFile("/dev/full", number);
+             openBinaryFile("/dev/full", number, FileAccess::ReadWrite);
              writeStringAt(number, 1, "no");
          },
          RuntimeError::DiskFull},
         {"no number left",
          [](FilesTest& t) {
-             for (int number = 1; number <= 255; ++number) openBinaryFile(t.folder / "data.bin", number);
+             for (int number = 1; number <= 255; ++number) openBinaryFile(t.folder / "data.bin", number, FileAccess::ReadWrite);
              EXPECT_EQ(availableFileNumber(), 0);
          },
          RuntimeError::TooManyFiles},
@@ -214,7 +221,7 @@ TEST_F(FilesTest, AWriteThatFillsTheDiskIsReportedAsDiskFullAndTakenBack) {
         if (folder.read("disk/image.bin") != old) std::_Exit(4);
         headless->key("Y");
         const int number = availableFileNumber();
-        openBinaryFile(folder / "disk/image.bin", number);
+        openBinaryFile(folder / "disk/image.bin", number, FileAccess::ReadWrite);
         writeStringAt(number, static_cast<long>(old.size()) - 9, std::string(200, 'z'));
         closeAllFiles();
         const bool diskFull = runtimeErrorLog() == std::vector<RuntimeError>{RuntimeError::DiskFull};
@@ -269,7 +276,7 @@ TEST_F(FilesTest, NamesAreFoundWithoutRegardToCase) {
     }
 
     int number = availableFileNumber();
-    openBinaryFile(folder / "ROMS/DW.NES", number);
+    openBinaryFile(folder / "ROMS/DW.NES", number, FileAccess::ReadWrite);
     EXPECT_EQ(readAt(number, 1, 3), "rom");
     closeAllFiles();
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "roms"), {}), 1) << "no second file was made";
@@ -281,12 +288,168 @@ TEST_F(FilesTest, RelativeNamesAreFoundWithoutRegardToCase) {
     std::filesystem::current_path(folder.path());
     EXPECT_EQ(resolveFileName("DRAGONW1.NES"), "dragonw1.nes");
     int number = availableFileNumber();
-    openBinaryFile("DRAGONW1.NES", number);
+    openBinaryFile("DRAGONW1.NES", number, FileAccess::ReadWrite);
     EXPECT_EQ(readAt(number, 1, 3), "rom");
     closeAllFiles();
     deleteFiles("DragonW1.NES");
     EXPECT_FALSE(folder.exists("dragonw1.nes"));
     std::filesystem::current_path(before);
+}
+
+// ---- Failures of the system, made on purpose ------------------------------------------------
+
+// The detail line above the last report, as shown.
+std::string reportDetail() { return testsupport::trimEnd(screenRowText(screenRows() - 1)); }
+
+TEST_F(FilesTest, AFailedReadOrWriteIsOneReportNamingTheFileWithTheSystemsReason) {
+    folder.write("data.bin", "data");
+    const std::string path = folder / "data.bin";
+    struct Case {
+        const char* name;
+        SystemCall call;
+        int systemError;
+        std::function<void(int number)> action;
+        RuntimeError want;
+        std::string detail;
+    };
+    const std::vector<Case> cases = {
+        {"read", SystemCall::Read, EIO,
+         [](int number) {
+             std::vector<std::uint8_t> bytes(4, 0xAA);
+             EXPECT_FALSE(readBytesAt(number, 1, bytes));
+             EXPECT_EQ(bytes, std::vector<std::uint8_t>(4, 0)) << "a failed read gives zeros";
+         },
+         RuntimeError::DeviceIoError, "Could not read " + path + ": Input/output error."},
+        {"length", SystemCall::Stat, EIO, [](int number) { EXPECT_EQ(fileLength(number), 0); },
+         RuntimeError::DeviceIoError, "Could not read " + path + ": Input/output error."},
+        {"write", SystemCall::Write, ENOSPC, [](int number) { writeStringAt(number, 2, "XY"); },
+         RuntimeError::DiskFull, "Could not write " + path + ": No space left on device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearRuntimeErrorLog();
+        const int number = open("data.bin");
+        std::string detail;
+        headless->check([&] { detail = reportDetail(); }).key("Y");
+        failSystemCall(c.call, 1, c.systemError);
+        c.action(number);
+        clearSystemCallFailures();
+        closeAllFiles();
+        EXPECT_EQ(runtimeErrorLog(), std::vector<RuntimeError>{c.want});
+        EXPECT_EQ(detail, c.detail);
+        EXPECT_EQ(folder.read("data.bin"), "data");
+    }
+}
+
+// Open file descriptors of this process, to see that a file is closed.
+long openDescriptors() {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+}
+
+// A lock that the file system does not keep is no failure: the file is used unlocked. Any
+// other failure of the lock, the sync or the close is given back with the system's words; a
+// close that fails still closes.
+TEST_F(FilesTest, LockSyncAndCloseGiveBackTheSystemsFailure) {
+    folder.write("data.bin", "data");
+    struct Case {
+        const char* name;
+        SystemCall call;
+        int systemError;
+        std::function<std::optional<FileFailure>(int number)> action;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"lock on a file system without locks", SystemCall::Lock, ENOLCK,
+         [](int number) { return lockFile(number, FileLock::Write); }, false},
+        {"lock that fails", SystemCall::Lock, EIO, [](int number) { return lockFile(number, FileLock::Write); }, true},
+        {"sync", SystemCall::Sync, EIO, [](int number) { return syncFile(number); }, true},
+        {"close", SystemCall::Close, EIO, [](int number) { return closeFile(number); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long before = openDescriptors();
+        const int number = open("data.bin");
+        failSystemCall(c.call, 1, c.systemError);
+        const std::optional<FileFailure> failure = c.action(number);
+        clearSystemCallFailures();
+        EXPECT_EQ(failure.has_value(), c.fails);
+        if (failure) {
+            EXPECT_EQ(failure->systemError, c.systemError);
+            EXPECT_EQ(failure->reason, "Input/output error");
+        }
+        closeAllFiles();
+        EXPECT_EQ(openDescriptors(), before) << "a descriptor was left open";
+        EXPECT_EQ(availableFileNumber(), 1);
+    }
+    EXPECT_TRUE(runtimeErrorLog().empty());
+}
+
+// The lock another open of the file meets, seen through a descriptor of its own: F_UNLCK when
+// a lock of `type` could be had.
+short lockMet(const std::string& path, short type) {
+    const int probe = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    const bool asked = ::fcntl(probe, F_OFD_GETLK, &range) == 0;
+    ::close(probe);
+    return asked ? range.l_type : -1;
+}
+
+TEST_F(FilesTest, ALockExcludesOtherOpensOfTheFileUntilItsClosing) {
+    folder.write("data.bin", "data");
+    const std::string path = folder / "data.bin";
+    struct Case {
+        FileLock lock;
+        short readerMeets, writerMeets;
+    };
+    // Read locks share with readers; a write lock excludes everyone.
+    const std::vector<Case> cases = {{FileLock::Read, F_UNLCK, F_RDLCK}, {FileLock::Write, F_WRLCK, F_WRLCK}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lock == FileLock::Read ? "read lock" : "write lock");
+        const int number = open("data.bin");
+        ASSERT_FALSE(lockFile(number, c.lock));
+        EXPECT_EQ(lockMet(path, F_RDLCK), c.readerMeets);
+        EXPECT_EQ(lockMet(path, F_WRLCK), c.writerMeets);
+        EXPECT_FALSE(closeFile(number));
+        EXPECT_EQ(lockMet(path, F_WRLCK), F_UNLCK) << "the lock outlived the closing";
+    }
+}
+
+// True once the thread sleeps in the system (or is gone), as one waiting for a lock does.
+bool threadAsleep(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t end = line.rfind(')');
+    return end == std::string::npos || line.compare(end + 2, 1, "S") == 0;
+}
+
+// Two opens of one file in one program, as two editors on one image: the second write lock
+// waits until the first open closes.
+TEST_F(FilesTest, TwoOpensOfOneFileTakeTurnsAtTheWriteLock) {
+    folder.write("data.bin", "data");
+    const int first = open("data.bin");
+    const int second = open("data.bin");
+    ASSERT_FALSE(lockFile(first, FileLock::Write));
+    std::atomic<pid_t> waiter = 0;
+    std::atomic<bool> returned = false;
+    std::atomic<bool> released = false;
+    bool grantedAfterRelease = false;
+    std::optional<FileFailure> failure;
+    std::thread other([&] {
+        waiter = ::gettid();
+        failure = lockFile(second, FileLock::Write);
+        grantedAfterRelease = released;
+        returned = true;
+    });
+    while (!returned && (waiter == 0 || !threadAsleep(waiter))) std::this_thread::yield();
+    released = true;
+    EXPECT_FALSE(closeFile(first));
+    other.join();
+    EXPECT_FALSE(failure);
+    EXPECT_TRUE(grantedAfterRelease) << "the second open was not made to wait";
+    EXPECT_EQ(lockMet(folder / "data.bin", F_RDLCK), F_WRLCK) << "the second open holds no lock";
 }
 
 // ---- Memory-image files ------------------------------------------------------------------------

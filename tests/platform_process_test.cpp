@@ -157,8 +157,8 @@ TEST_F(ProcessTest, QuitProgramClosesFilesShutsDownAndEndsWithStatusZero) {
             static TellingBackend telling;
             installBackend(telling);
             telling.watchedFolder = folder.path();
-            openBinaryFile(folder / "open.bin", 1);
-            openBinaryFile(folder / "other.bin", 2);
+            openBinaryFile(folder / "open.bin", 1, FileAccess::ReadWrite);
+            openBinaryFile(folder / "other.bin", 2, FileAccess::ReadWrite);
             writeStringAt(1, 1, "kept");
             // The count is seen to work before it is trusted to show the files closed.
             std::fprintf(stderr, "open before quitting: %d\n", descriptorsOpenIn(folder.path()));

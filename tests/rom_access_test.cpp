@@ -610,7 +610,7 @@ TEST(Saving, AnImageOfNeitherReleaseKeptAtTheQuestionIsSavedIntoUntilAnotherTake
     put(folder, testsupport::kTestImageName, foreign);
     headless.key("Y");  // "Continue?" under the bytes found
     state.romFileNumber = availableFileNumber();
-    openBinaryFile(state.romFileName, state.romFileNumber);
+    openBinaryFile(state.romFileName, state.romFileNumber, FileAccess::ReadOnly);
     checkRomSignature();
     closeAllFiles();
     ASSERT_TRUE(headless.scriptDone());

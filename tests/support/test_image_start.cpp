@@ -7,7 +7,7 @@
 
 #include "platform/screen.h"
 #include "shell/program.h"
-#include "shell/rom.h"
+#include "shell/image_blocks.h"
 #include "shell/state.h"
 #include "shell/tiles.h"
 #include "tests/support/editor_reset.h"
