@@ -311,13 +311,12 @@ const std::vector<Block>& blocks() {
 
 // A change made on disk between the editor's read of a block and its save: it gives what the
 // file then holds (nothing: no file), the error the save reports (0: none, the save lands)
-// and its detail line, or the words the report must show where its line is not fixed here.
+// and its detail line.
 struct Change {
     const char* what;
     std::function<std::optional<Bytes>(const WorkingFolder&, const Block&, int version)> make;
     int error;
     std::function<std::string(int version)> detail;
-    std::vector<std::string> words;
     bool readable;  // the image can be read again as it is
     // Undoes the change, after which the edit still held is saved without reading the image
     // again; none where only a new read lets the edit be saved.
@@ -335,7 +334,7 @@ const std::vector<Change>& changes() {
              return other;
          },
          54, [](int v) { return std::string("The image TEST.NES is no longer a ") + kReleaseNames[v] + " image: nothing was saved."; },
-         {}, true, nullptr},
+         true, nullptr},
         {"the block's last byte changed by another program",
          [](const WorkingFolder& folder, const Block& b, int v) -> std::optional<Bytes> {
              Bytes file = ti::buildImage(v);
@@ -343,7 +342,7 @@ const std::vector<Change>& changes() {
              put(folder, file);
              return file;
          },
-         54, changedOnDisk, {}, true, nullptr},
+         54, changedOnDisk, true, nullptr},
         {"cut short one byte before the block's end",
          [](const WorkingFolder& folder, const Block& b, int v) -> std::optional<Bytes> {
              Bytes file = ti::buildImage(v);
@@ -351,7 +350,7 @@ const std::vector<Change>& changes() {
              put(folder, file);
              return file;
          },
-         54, changedOnDisk, {}, false, nullptr},
+         54, changedOnDisk, false, nullptr},
         // The other side of the row above: the whole block is still there. (The overworld
         // block of a Dragon Quest image lies before the map block, which L would find cut.)
         {"cut right after the block's last byte",
@@ -361,13 +360,13 @@ const std::vector<Change>& changes() {
              put(folder, file);
              return file;
          },
-         0, nullptr, {}, false, nullptr},
+         0, nullptr, false, nullptr},
         {"deleted, to be put back as it was",
          [](const WorkingFolder& folder, const Block&, int) -> std::optional<Bytes> {
              fs::remove(folder / kTestImageName);
              return std::nullopt;
          },
-         53, [](int) { return std::string("The image TEST.NES is gone: nothing was saved."); }, {}, true,
+         53, [](int) { return std::string("The image TEST.NES is gone: nothing was saved."); }, true,
          [](const WorkingFolder& folder, int v) { put(folder, ti::buildImage(v)); }},
         {"another editor's save",
          [](const WorkingFolder&, const Block& b, int v) -> std::optional<Bytes> {
@@ -376,7 +375,7 @@ const std::vector<Change>& changes() {
              b.otherEdited(file, v);
              return file;
          },
-         54, changedOnDisk, {}, true, nullptr},
+         54, changedOnDisk, true, nullptr},
         // Nothing changes on disk, but the save's write fails: the editor must still know the
         // image to hold what it held, so that the save lands once writes go through again.
         {"a file-size limit at the block's last byte, raised again",
@@ -384,7 +383,7 @@ const std::vector<Change>& changes() {
              lowerFileSizeLimit(endOf(b, v) - 1);
              return ti::buildImage(v);
          },
-         61, nullptr, {"TEST.NES", "File too large", "nothing was saved"}, true,
+         61, [](int) { return std::string("Could not write the image TEST.NES: File too large. Nothing was saved."); }, true,
          [](const WorkingFolder&, int) { restoreFileSizeLimit(); }},
     };
     return list;
@@ -425,10 +424,7 @@ TEST(ImageChanges, ASaveIntoAnImageChangedSinceItWasReadWritesNothingUntilTheIma
                     continue;
                 }
                 EXPECT_EQ(reportedErrors(), std::vector<int>{c.error});
-                if (c.detail) {
-                    EXPECT_EQ(report.detail, c.detail(version));
-                }
-                for (const std::string& words : c.words) EXPECT_TRUE(shows(report.shown, words)) << words << " in " << report.shown;
+                EXPECT_EQ(report.detail, c.detail(version));
                 EXPECT_EQ(report.question, questionOf(c.error));
                 expectOnDisk(folder, changed);
 
@@ -531,7 +527,8 @@ TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheN
                 clearSystemCallFailures();
                 EXPECT_TRUE(headless.scriptDone()) << "no report";
                 expectReportOfAFailedSave(report, fault.reason);
-                EXPECT_TRUE(shows(report.shown, "nothing was saved")) << report.shown;
+                const std::string said = std::string("Could not write the image ") + kNameOnDisk + ": " + fault.reason + ". Nothing was saved.";
+                EXPECT_TRUE(shows(report.shown, said)) << report.shown;
                 expectOnDisk(folder, original, kNameOnDisk);
 
                 // The failure lifted, the edit still held (the music editor's is made again) lands.
@@ -570,8 +567,9 @@ TEST(ImageChanges, ASaveThatCannotWriteBackWhatItWroteSaysTheImageMayBePartlyWri
             clearSystemCallFailures();
             EXPECT_TRUE(headless.scriptDone()) << "no report";
             expectReportOfAFailedSave(report, std::strerror(EIO));
-            EXPECT_TRUE(shows(report.shown, "may be partly written")) << report.shown;
-            EXPECT_FALSE(shows(report.shown, "nothing was saved")) << report.shown;
+            const std::string said = std::string("Could not write the image ") + kNameOnDisk + ": " + std::strerror(EIO) +
+                                     ". The image may be partly written.";
+            EXPECT_TRUE(shows(report.shown, said)) << report.shown;
         }
     }
 }
@@ -975,9 +973,7 @@ const NotAFile kNotFiles[] = {
 
 void expectNotARegularFile(const Report& report, const std::string& name) {
     EXPECT_EQ(reportedErrors().size(), 1u) << "not one report";
-    EXPECT_TRUE(shows(report.shown, name)) << report.shown;
-    EXPECT_TRUE(shows(report.shown, "not a regular file")) << report.shown;
-    EXPECT_FALSE(shows(report.shown, std::strerror(ENODEV))) << "a reason the system did not give: " << report.shown;
+    EXPECT_EQ(report.detail, name + " is not a regular file.");
 }
 
 TEST(ImageChanges, AFifoOrADeviceUnderTheImagesNameIsNotARegularFile) {
