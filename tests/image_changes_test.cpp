@@ -226,11 +226,8 @@ void answerAnUnexpectedReport(HeadlessBackend& headless) {
 // which is then answered Y.
 void scriptSave(HeadlessBackend& headless, const Block& b, const std::function<void()>& atReport = {}) {
     for (const std::string& key : b.keys) headless.key(key);
-    if (atReport) {
-        headless.check(atReport).key("Y");
-    } else if (!b.keysAfter.empty()) {
-        answerAnUnexpectedReport(headless);
-    }
+    if (atReport) headless.check(atReport).key("Y");
+    if (!b.keysAfter.empty()) answerAnUnexpectedReport(headless);
     for (const std::string& key : b.keysAfter) headless.key(key);
 }
 
@@ -1154,13 +1151,16 @@ TEST(ImageChanges, WhereTheFileSystemHasNoLocksSavesAndReadsGoOnWithout) {
     for (int error : {ENOLCK, EINVAL}) {
         SCOPED_TRACE(std::strerror(error));
         WorkingFolder folder;
-        testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+        HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
         for (int n = 1; n <= kMostCalls; ++n) failSystemCall(SystemCall::Lock, n, error);
         holdOtherBytes();
-        readImageAsLDoes();
+        FailedRead run{headless, folder, std::nullopt, held()};
+        loadSpecialTables();
         EXPECT_TRUE(reportedErrors().empty());
-        EXPECT_EQ(differences(Bytes(state.mapBlock.bytes().begin(), state.mapBlock.bytes().end()), ti::mapBlock()), "");
+        expectTablesTaken(run, ti::kDragonWarrior);
 
+        // The map block as read, but for the edit.
+        std::copy(ti::mapBlock().begin(), ti::mapBlock().end(), state.mapBlock.bytes().begin());
         state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
         saveMapBlock();
         EXPECT_TRUE(reportedErrors().empty());
