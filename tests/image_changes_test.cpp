@@ -1,6 +1,8 @@
 // The image changed on disk under the editor: every save of a block written back only into the
-// bytes it was read from, every read taken whole or not at all. Whole-file compares on
-// synthetic images of both releases.
+// bytes it was read from, every read taken whole or not at all; a save or a read the system
+// fails (made to fail through the file service, or by a file-size limit) is one report and
+// leaves the image and what the editor holds as they were; two editors on one image take
+// turns. Whole-file compares on synthetic images of both releases.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -62,9 +64,7 @@ const char* const kReleaseNames[] = {"Dragon Warrior", "Dragon Quest"};
 // The map whose music byte is edited; the throne room, shown at start.
 constexpr int kMusicMap = 5;
 
-void put(const WorkingFolder& folder, const Bytes& bytes, const char* name = kTestImageName) {
-    ASSERT_TRUE(ti::writeFile(folder / name, bytes));
-}
+void put(const WorkingFolder& folder, const Bytes& bytes) { ASSERT_TRUE(ti::writeFile(folder / kTestImageName, bytes)); }
 
 // What the file under the image's name holds; nothing when there is none.
 std::optional<Bytes> onDisk(const WorkingFolder& folder, const char* name = kTestImageName) {
@@ -194,8 +194,8 @@ struct Part {
 struct Block {
     const char* name;
     std::function<void()> read;
-    std::function<void()> edit;  // relative to what was read; N's paints one tile
-    std::vector<std::string> keys;       // up to the save, and its report if it gives one
+    std::function<void()> edit;  // relative to what was read (N's lies in its keys)
+    std::vector<std::string> keys;       // that make the save
     std::vector<std::string> keysAfter;  // after the report: leave the editor
     std::function<void()> save;
     std::function<std::vector<Part>(int version)> parts;
