@@ -1010,14 +1010,19 @@ TEST(ImageChanges, AFifoOrADeviceUnderTheImagesNameIsNotARegularFile) {
 
 // --- Two editors on one image ---------------------------------------------------------------------
 
-// True when /proc/locks shows a lock of the file with that inode waiting (a "->" line).
-bool lockWaitsOn(ino_t inode) {
+// Whether /proc/locks shows a lock of the file with that inode waiting (a "->" line); nothing
+// where the system keeps no such list.
+std::optional<bool> lockWaitsOn(ino_t inode) {
     std::ifstream locks("/proc/locks");
+    if (!locks) return std::nullopt;
     const std::string file = ":" + std::to_string(inode) + " ";
     for (std::string line; std::getline(locks, line);)
         if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
     return false;
 }
+
+// How the other editor of OtherEditorHoldingTheImage ended.
+enum class OtherEditor { SawThisOneWait, NeverSawItWait, CouldNotLook, CouldNotLock, CouldNotWrite };
 
 // Another editor on the same image, in a child process: it takes an open-file-description lock
 // of `type` over the whole image and holds it until this editor waits for the image; then,
@@ -1040,18 +1045,21 @@ public:
             lock.l_type = type;
             lock.l_whence = SEEK_SET;
             struct stat info {};
-            if (descriptor < 0 || fcntl(descriptor, F_OFD_SETLK, &lock) != 0 || fstat(descriptor, &info) != 0) _exit(3);
-            if (write(ready[1], "L", 1) != 1) _exit(3);
+            if (descriptor < 0 || fcntl(descriptor, F_OFD_SETLK, &lock) != 0 || fstat(descriptor, &info) != 0 ||
+                write(ready[1], "L", 1) != 1)
+                _exit(static_cast<int>(OtherEditor::CouldNotLock));
             // Until this editor waits, or says that its step is over without waiting (its end
             // of the pipe closed).
             for (;;) {
-                if (lockWaitsOn(info.st_ino)) {
+                const std::optional<bool> waits = lockWaitsOn(info.st_ino);
+                if (!waits) _exit(static_cast<int>(OtherEditor::CouldNotLook));
+                if (*waits) {
                     meanwhile(descriptor);
                     close(descriptor);
-                    _exit(0);
+                    _exit(static_cast<int>(OtherEditor::SawThisOneWait));
                 }
                 pollfd over{done[0], POLLIN, 0};
-                if (poll(&over, 1, 1) > 0) _exit(1);
+                if (poll(&over, 1, 1) > 0) _exit(static_cast<int>(OtherEditor::NeverSawItWait));
             }
         }
         close(ready[1]);
@@ -1061,19 +1069,20 @@ public:
         held_ = read(ready[0], &held, 1) == 1;
         close(ready[0]);
     }
-    ~OtherEditorHoldingTheImage() { sawThisEditorWait(); }
+    ~OtherEditorHoldingTheImage() { end(); }
     OtherEditorHoldingTheImage(const OtherEditorHoldingTheImage&) = delete;
     OtherEditorHoldingTheImage& operator=(const OtherEditorHoldingTheImage&) = delete;
 
     bool holds() const { return held_; }
-    // Once this editor's step is over: whether the other editor saw it wait.
-    bool sawThisEditorWait() {
-        if (child_ <= 0) return false;
+    // Once this editor's step is over: how the other editor ended.
+    std::optional<OtherEditor> end() {
+        if (child_ <= 0) return std::nullopt;
         close(done_);
         int status = -1;
         waitpid(child_, &status, 0);
         child_ = -1;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (!WIFEXITED(status)) return std::nullopt;
+        return static_cast<OtherEditor>(WEXITSTATUS(status));
     }
 
 private:
@@ -1086,7 +1095,7 @@ private:
 void otherEditorsSave(int descriptor) {
     const long at = static_cast<long>(ti::layout(ti::kDragonWarrior).mapBlock);
     const std::uint8_t byte = static_cast<std::uint8_t>(ti::mapBlock()[0] ^ 0x0F);
-    if (pwrite(descriptor, &byte, 1, at) != 1) _exit(4);
+    if (pwrite(descriptor, &byte, 1, at) != 1) _exit(static_cast<int>(OtherEditor::CouldNotWrite));
 }
 
 TEST(ImageChanges, TwoEditorsOnOneImageTakeTurns) {
@@ -1125,7 +1134,9 @@ TEST(ImageChanges, TwoEditorsOnOneImageTakeTurns) {
         } else {
             readImageAsLDoes();
         }
-        EXPECT_TRUE(other.sawThisEditorWait()) << "this editor did not wait for the other one";
+        const std::optional<OtherEditor> ended = other.end();
+        if (ended == OtherEditor::CouldNotLook) GTEST_SKIP() << "no /proc/locks to see this editor wait in";
+        EXPECT_EQ(ended, OtherEditor::SawThisOneWait) << "this editor did not wait for the other one";
 
         EXPECT_TRUE(headless.scriptDone());
         if (c.error != 0) {
