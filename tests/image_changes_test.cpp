@@ -545,7 +545,7 @@ TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheN
 // Where the bytes a save had already written cannot be written back either (every write from
 // the failed one on fails), the report must not say that nothing was saved.
 TEST(ImageChanges, ASaveThatCannotWriteBackWhatItWroteSaysTheImageMayBePartlyWritten) {
-    const Block& tables = blocks()[1];
+    const Block& tables = blocks()[1];  // the one save of several writes
     for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
         for (int k = 2; k <= static_cast<int>(tables.parts(version).size()); ++k) {
             SCOPED_TRACE(std::string(kReleaseNames[version]) + ", every write from write " + std::to_string(k) + " on fails");
@@ -1170,7 +1170,7 @@ TEST(ImageChanges, WhereTheFileSystemHasNoLocksSavesAndReadsGoOnWithout) {
         EXPECT_TRUE(reportedErrors().empty());
         expectTablesTaken(run, ti::kDragonWarrior);
 
-        // The map block as read, but for the edit.
+        // holdOtherBytes changed the map block too; the save is to write the image's but for the edit.
         std::copy(ti::mapBlock().begin(), ti::mapBlock().end(), state.mapBlock.bytes().begin());
         state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
         saveMapBlock();
