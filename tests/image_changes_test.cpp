@@ -1,12 +1,22 @@
 // The image changed on disk under the editor: every save of a block written back only into the
-// bytes it was read from, every read taken whole or not at all. Whole-file compares on
-// synthetic images of both releases.
+// bytes it was read from, every read taken whole or not at all; a save or a read the system
+// fails (made to fail through the file service, or by a file-size limit) is one report and
+// leaves the image and what the editor holds as they were; two editors on one image take
+// turns. Whole-file compares on synthetic images of both releases.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,10 +26,13 @@
 
 #include "overworld/run_code.h"
 #include "overworld/run_editor.h"
+#include "platform/backend.h"
+#include "platform/file_faults.h"
 #include "platform/headless/headless.h"
 #include "platform/inspect.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "shell/map_editor.h"
 #include "shell/maps.h"
 #include "shell/rom.h"
 #include "shell/state.h"
@@ -27,6 +40,7 @@
 #include "specials/tables.h"
 #include "tests/support/editor_reset.h"
 #include "tests/support/screen_reading.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/test_image_start.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
@@ -39,6 +53,7 @@ namespace ti = testimage;
 using testimage::Bytes;
 using testsupport::differences;
 using testsupport::kTestImageName;
+using testsupport::TempFolder;
 using testsupport::trimEnd;
 using testsupport::trimmedRow;
 using testsupport::WorkingFolder;
@@ -49,18 +64,16 @@ const char* const kReleaseNames[] = {"Dragon Warrior", "Dragon Quest"};
 // The map whose music byte is edited; the throne room, shown at start.
 constexpr int kMusicMap = 5;
 
-void put(const WorkingFolder& folder, const Bytes& bytes) {
-    ASSERT_TRUE(ti::writeFile(folder / kTestImageName, bytes));
-}
+void put(const WorkingFolder& folder, const Bytes& bytes) { ASSERT_TRUE(ti::writeFile(folder / kTestImageName, bytes)); }
 
 // What the file under the image's name holds; nothing when there is none.
-std::optional<Bytes> onDisk(const WorkingFolder& folder) {
-    if (!folder.exists(kTestImageName)) return std::nullopt;
-    return ti::readFile(folder / kTestImageName);
+std::optional<Bytes> onDisk(const WorkingFolder& folder, const char* name = kTestImageName) {
+    if (!folder.exists(name)) return std::nullopt;
+    return ti::readFile(folder / name);
 }
 
-void expectOnDisk(const WorkingFolder& folder, const std::optional<Bytes>& want) {
-    const std::optional<Bytes> got = onDisk(folder);
+void expectOnDisk(const WorkingFolder& folder, const std::optional<Bytes>& want, const char* name = kTestImageName) {
+    const std::optional<Bytes> got = onDisk(folder, name);
     if (!want) {
         EXPECT_FALSE(got) << "a file was made under the image's name";
     } else if (!got) {
@@ -70,18 +83,37 @@ void expectOnDisk(const WorkingFolder& folder, const std::optional<Bytes>& want)
     }
 }
 
-// The two rows of an error report: the line that says what failed, and the question.
+// `text` without its blanks: a report longer than a row goes on over the next rows, wherever
+// it breaks them, so its words are looked for with the blanks taken out of both.
+std::string withoutBlanks(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+// Every row of the screen above the question, as one text without blanks.
+std::string shownAboveQuestion() {
+    std::string rows;
+    for (int row = 1; row < screenRows(); ++row) rows += screenRowText(row);
+    return withoutBlanks(rows);
+}
+bool shows(const std::string& shown, const std::string& words) { return shown.find(withoutBlanks(words)) != std::string::npos; }
+
+// An error report: the line that says what failed, the question, and all the screen showed
+// above the question (see shownAboveQuestion).
 struct Report {
-    std::string detail, question;
+    std::string detail, question, shown;
 };
 std::function<void()> captureReport(Report& report) {
     return [&report] {
         report.detail = trimEnd(screenRowText(29));
         report.question = trimEnd(screenRowText(30));
+        report.shown = shownAboveQuestion();
     };
 }
 std::string questionOf(int error) {
-    const char* message = error == 53 ? "File not found" : error == 54 ? "Bad file mode" : "Input past end of file";
+    const char* message = error == 53   ? "File not found"
+                          : error == 54 ? "Bad file mode"
+                          : error == 61 ? "Disk full"
+                                        : "Input past end of file";
     return "Error " + std::to_string(error) + ": " + message + ". Continue? (Y/N)";
 }
 
@@ -90,6 +122,11 @@ void readImageAsLDoes() {
     state.commandLine = "test";
     openRomFile();
 }
+
+// The image found on disk under a name that differs in case from the one the editor was
+// given ("TEST.NES" from the command line), so that a report shows which of the two it names.
+constexpr const char* kNameOnDisk = "test.nes";
+void renameImageOnDisk(const WorkingFolder& folder) { fs::rename(folder / kTestImageName, folder / kNameOnDisk); }
 
 // Runs `save` as another mapedit that read the same image before this one saves: a child
 // process, whose editor state starts as a copy of this one's.
@@ -105,44 +142,135 @@ void saveInAnotherEditor(const std::function<void()>& save) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other editor's save did not land";
 }
 
+// A file-size limit, as a full quota sets one: no byte at or past `bytes` can be written (the
+// system cuts a write short at it, or refuses it with EFBIG). Back to what it was when the
+// guard goes, or on restoreFileSizeLimit.
+std::optional<rlimit> fileSizeLimitBefore;
+void lowerFileSizeLimit(std::size_t bytes) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    if (!fileSizeLimitBefore) fileSizeLimitBefore = limit;
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+void restoreFileSizeLimit() {
+    if (!fileSizeLimitBefore) return;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &*fileSizeLimitBefore), 0);
+    fileSizeLimitBefore.reset();
+}
+struct FileSizeLimitRestored {
+    ~FileSizeLimitRestored() { restoreFileSizeLimit(); }
+};
+
+// A stand-in for the emulator on PATH while it lives, for N: it starts and ends at once.
+class StandInEmulator {
+public:
+    StandInEmulator() : savedPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        bin_.write("NESticle", "#!/bin/sh\nexit 0\n");
+        fs::permissions(bin_ / "NESticle", fs::perms::owner_all);
+        setenv("PATH", (bin_.path() + ":" + savedPath_).c_str(), 1);
+    }
+    ~StandInEmulator() { setenv("PATH", savedPath_.c_str(), 1); }
+    StandInEmulator(const StandInEmulator&) = delete;
+    StandInEmulator& operator=(const StandInEmulator&) = delete;
+
+private:
+    TempFolder bin_;
+    std::string savedPath_;
+};
+
 // --- Every block the editor writes ---------------------------------------------------------------
 
+// A stretch of the file a block covers: 0-based offset and length.
+struct Part {
+    std::size_t offset, size;
+};
+
 // One block (for the chest and warp tables, three written together) with how the editor reads
-// it after L's read of the image, an edit of one byte of it in memory, and its save. The music
-// byte is read when its editor opens and written on its Enter; its edit is the Down key. Another
+// it after L's read of the image, an edit of it in memory, and its save. The music byte is read
+// when its editor opens and written on its Enter; its edit is the Down key. N saves the map
+// block and then runs the emulator; its edit is keys that paint a tile of the map shown. Another
 // editor's save changes a byte other than this editor's edit (the music byte has but one).
 struct Block {
     const char* name;
     std::function<void()> read;
-    std::function<void()> edit;  // relative to what was read
-    std::vector<std::string> keys;
+    std::function<void()> edit;  // relative to what was read (N's lies in its keys)
+    std::vector<std::string> keys;       // that make the save
+    std::vector<std::string> keysAfter;  // after the report: leave the editor
     std::function<void()> save;
-    std::function<std::size_t(int version)> end;  // one past its last byte in the file
+    std::function<std::vector<Part>(int version)> parts;
     std::function<void(Bytes& file, int version)> edited;  // the edit's byte, as the save writes it
     std::function<void()> otherEdit;
     std::function<void(Bytes& file, int version)> otherEdited;
+    bool readsFilesAfterSave = false;  // after its save: the emulator, then the tile pictures read again
 };
 
+std::size_t endOf(const Block& b, int version) {
+    std::size_t end = 0;
+    for (const Part& p : b.parts(version)) end = std::max(end, p.offset + p.size);
+    return end;
+}
+
+// A script step for where no error report is expected: one that comes anyway is answered Y
+// (the test fails on the errors reported), so that it does not take the keys scripted after
+// it for the editor; they come a moment later, once it has gone.
+void answerAnUnexpectedReport(HeadlessBackend& headless) {
+    headless.check([] {
+        const std::string bottom = screenRowText(screenRows());
+        if (bottom.starts_with("Error ") && bottom.find("Continue? (Y/N)") != std::string::npos) pushKey("Y");
+    });
+    headless.idle(0.01);
+}
+
+// Scripts the keys of b's save; `atReport`, when given, runs at the report the save gives,
+// which is then answered Y.
+void scriptSave(HeadlessBackend& headless, const Block& b, const std::function<void()>& atReport = {}) {
+    for (const std::string& key : b.keys) headless.key(key);
+    if (atReport) headless.check(atReport).key("Y");
+    if (!b.keysAfter.empty()) answerAnUnexpectedReport(headless);
+    for (const std::string& key : b.keysAfter) headless.key(key);
+}
+
+// Runs `step` just before the save: for a save made by keys, at the editor's first key, when
+// it has opened (the music editor has read its byte by then).
+void beforeTheSave(HeadlessBackend& headless, const Block& b, const std::function<void()>& step) {
+    if (b.keys.empty()) {
+        step();
+    } else {
+        headless.check(step);
+    }
+}
+
 std::uint8_t flipped(std::uint8_t byte, int bits) { return static_cast<std::uint8_t>(byte ^ bits); }
+
+std::vector<Part> mapBlockParts(int v) { return {{ti::layout(v).mapBlock, ti::kMapBlockSize}}; }
+void otherMapBlockEdit() {
+    state.mapBlock.set(0, flipped(state.mapBlock.bytes()[0], 0x0F));
+    saveMapBlock();
+}
+void otherMapBlockEdited(Bytes& file, int v) { file[ti::layout(v).mapBlock] ^= 0x0F; }
+
+// The map editor starts with tile 0 to paint; + steps it on.
+int paintedTile() { return (ti::mapTiles(kMusicMap)[0] + 1) % 16; }
+std::vector<std::string> keysPaintingCell00() {
+    std::vector<std::string> keys(static_cast<std::size_t>(paintedTile()), "+");
+    keys.insert(keys.end(), {" ", "N"});
+    return keys;
+}
 
 const std::vector<Block>& blocks() {
     static const std::vector<Block> list = {
         {"map block", [] {},
          [] { state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF)); },
-         {}, [] { saveMapBlock(); },
-         [](int v) { return ti::layout(v).mapBlock + ti::kMapBlockSize; },
+         {}, {}, [] { saveMapBlock(); }, mapBlockParts,
          [](Bytes& file, int v) { file[ti::layout(v).mapBlock + 100] ^= 0xFF; },
-         [] {
-             state.mapBlock.set(0, flipped(state.mapBlock.bytes()[0], 0x0F));
-             saveMapBlock();
-         },
-         [](Bytes& file, int v) { file[ti::layout(v).mapBlock] ^= 0x0F; }},
+         otherMapBlockEdit, otherMapBlockEdited},
         {"chest and warp tables", [] { loadSpecialTables(); },
          [] { state.chestTable(0, 3) ^= 0xFF; },
-         {}, [] { saveSpecialTables(); },
-         [](int v) {
+         {}, {}, [] { saveSpecialTables(); },
+         [](int v) -> std::vector<Part> {
              const ti::Layout& at = ti::layout(v);
-             return std::max({at.chests + 4 * ti::kChestCount, at.downEnds + 3 * ti::kWarpCount, at.upEnds + 3 * ti::kWarpCount});
+             return {{at.chests, 4 * ti::kChestCount}, {at.downEnds, 3 * ti::kWarpCount}, {at.upEnds, 3 * ti::kWarpCount}};
          },
          [](Bytes& file, int v) { file[ti::layout(v).chests + 3] ^= 0xFF; },
          [] {
@@ -151,33 +279,45 @@ const std::vector<Block>& blocks() {
          },
          [](Bytes& file, int v) { file[ti::layout(v).downEnds + 3 * 10 + 1] ^= 0x01; }},
         {"music byte", [] {}, [] {},
-         {kKeyDown, kEnter}, [] { editMapMusic(); },
-         [](int v) { return ti::layout(v).music + kMusicMap + 1; },
+         {kKeyDown, kEnter}, {}, [] { editMapMusic(); },
+         [](int v) -> std::vector<Part> { return {{ti::layout(v).music + kMusicMap, 1}}; },
          [](Bytes& file, int v) { ++file[ti::layout(v).music + kMusicMap]; },
          [] { editMapMusic(); },
          [](Bytes& file, int v) { ++file[ti::layout(v).music + kMusicMap]; }},
         {"overworld block", [] { readOverworldBlock(); },
          [] { state.overworldData.set(1000, flipped(state.overworldData.bytes()[1000], 0xFF)); },
-         {}, [] { writeOverworldBlock(); },
-         [](int v) { return ti::layout(v).overworld + ti::kOverworldBlockSize; },
+         {}, {}, [] { writeOverworldBlock(); },
+         [](int v) -> std::vector<Part> { return {{ti::layout(v).overworld, ti::kOverworldBlockSize}}; },
          [](Bytes& file, int v) { file[ti::layout(v).overworld + 1000] ^= 0xFF; },
          [] {
              state.overworldData.set(0, flipped(state.overworldData.bytes()[0], 0x0F));
              writeOverworldBlock();
          },
          [](Bytes& file, int v) { file[ti::layout(v).overworld] ^= 0x0F; }},
+        // The map editor packs the map shown into the block before N's save: the edit paints
+        // cell (0, 0), the high half of the map's first byte, with a tile it does not hold.
+        {"map block by N", [] {}, [] {}, keysPaintingCell00(), {kEsc}, [] { mapEditorLoop(); }, mapBlockParts,
+         [](Bytes& file, int v) {
+             std::uint8_t& cell = file[ti::layout(v).mapBlock + static_cast<std::size_t>(ti::mapPlace(kMusicMap).blockIndex)];
+             cell = static_cast<std::uint8_t>(paintedTile() << 4 | (cell & 0x0F));
+         },
+         otherMapBlockEdit, otherMapBlockEdited, true},
     };
     return list;
 }
 
 // A change made on disk between the editor's read of a block and its save: it gives what the
-// file then holds (nothing: no file), the error the save reports and its detail line.
+// file then holds (nothing: no file), the error the save reports (0: none, the save lands)
+// and its detail line.
 struct Change {
     const char* what;
     std::function<std::optional<Bytes>(const WorkingFolder&, const Block&, int version)> make;
     int error;
     std::function<std::string(int version)> detail;
     bool readable;  // the image can be read again as it is
+    // Undoes the change, after which the edit still held is saved without reading the image
+    // again; none where only a new read lets the edit be saved.
+    std::function<void(const WorkingFolder&, int version)> undo;
 };
 
 std::string changedOnDisk(int) { return "The image TEST.NES has changed on disk since it was read: nothing was saved."; }
@@ -191,29 +331,40 @@ const std::vector<Change>& changes() {
              return other;
          },
          54, [](int v) { return std::string("The image TEST.NES is no longer a ") + kReleaseNames[v] + " image: nothing was saved."; },
-         true},
+         true, nullptr},
         {"the block's last byte changed by another program",
          [](const WorkingFolder& folder, const Block& b, int v) -> std::optional<Bytes> {
              Bytes file = ti::buildImage(v);
-             file[b.end(v) - 1] ^= 0x40;
+             file[endOf(b, v) - 1] ^= 0x40;
              put(folder, file);
              return file;
          },
-         54, changedOnDisk, true},
+         54, changedOnDisk, true, nullptr},
         {"cut short one byte before the block's end",
          [](const WorkingFolder& folder, const Block& b, int v) -> std::optional<Bytes> {
              Bytes file = ti::buildImage(v);
-             file.resize(b.end(v) - 1);
+             file.resize(endOf(b, v) - 1);
              put(folder, file);
              return file;
          },
-         54, changedOnDisk, false},
+         54, changedOnDisk, false, nullptr},
+        // The other side of the row above: the whole block is still there. (The overworld
+        // block of a Dragon Quest image lies before the map block, which L would find cut.)
+        {"cut right after the block's last byte",
+         [](const WorkingFolder& folder, const Block& b, int v) -> std::optional<Bytes> {
+             Bytes file = ti::buildImage(v);
+             file.resize(endOf(b, v));
+             put(folder, file);
+             return file;
+         },
+         0, nullptr, false, nullptr},
         {"deleted, to be put back as it was",
          [](const WorkingFolder& folder, const Block&, int) -> std::optional<Bytes> {
              fs::remove(folder / kTestImageName);
              return std::nullopt;
          },
-         53, [](int) { return std::string("The image TEST.NES is gone: nothing was saved."); }, true},
+         53, [](int) { return std::string("The image TEST.NES is gone: nothing was saved."); }, true,
+         [](const WorkingFolder& folder, int v) { put(folder, ti::buildImage(v)); }},
         {"another editor's save",
          [](const WorkingFolder&, const Block& b, int v) -> std::optional<Bytes> {
              saveInAnotherEditor(b.otherEdit);
@@ -221,19 +372,29 @@ const std::vector<Change>& changes() {
              b.otherEdited(file, v);
              return file;
          },
-         54, changedOnDisk, true},
+         54, changedOnDisk, true, nullptr},
+        // Nothing changes on disk, but the save's write fails: the editor must still know the
+        // image to hold what it held, so that the save lands once writes go through again.
+        {"a file-size limit at the block's last byte, raised again",
+         [](const WorkingFolder&, const Block& b, int v) -> std::optional<Bytes> {
+             lowerFileSizeLimit(endOf(b, v) - 1);
+             return ti::buildImage(v);
+         },
+         61, [](int) { return std::string("Could not write the image TEST.NES: File too large. Nothing was saved."); }, true,
+         [](const WorkingFolder&, int) { restoreFileSizeLimit(); }},
     };
     return list;
 }
 
 TEST(ImageChanges, ASaveIntoAnImageChangedSinceItWasReadWritesNothingUntilTheImageIsReadAgain) {
+    const StandInEmulator emulator;
     for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
         for (const Block& b : blocks()) {
             for (const Change& c : changes()) {
                 SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + b.name + ", " + c.what);
+                const FileSizeLimitRestored limitRestored;
                 WorkingFolder folder;
                 HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
-                const Bytes original = ti::buildImage(version);
                 state.currentMap = kMusicMap;
                 clearScreen();
                 loadMap(kMusicMap);
@@ -242,31 +403,37 @@ TEST(ImageChanges, ASaveIntoAnImageChangedSinceItWasReadWritesNothingUntilTheIma
 
                 // The music editor reads its byte as it opens: the change comes at its first key.
                 std::optional<Bytes> changed;
-                const auto change = [&] {
+                beforeTheSave(headless, b, [&] {
                     changed = c.make(folder, b, version);
                     expectOnDisk(folder, changed);
-                };
-                if (b.keys.empty()) change(); else headless.check(change);
+                });
                 b.edit();
-                for (const std::string& key : b.keys) headless.key(key);
                 Report report;
-                headless.check(captureReport(report)).key("Y");
+                scriptSave(headless, b, c.error != 0 ? captureReport(report) : std::function<void()>{});
                 b.save();
+                restoreFileSizeLimit();
                 EXPECT_TRUE(headless.scriptDone());
+                if (c.error == 0) {
+                    EXPECT_TRUE(reportedErrors().empty());
+                    Bytes expected = changed.value();
+                    b.edited(expected, version);
+                    expectOnDisk(folder, expected);
+                    continue;
+                }
                 EXPECT_EQ(reportedErrors(), std::vector<int>{c.error});
                 EXPECT_EQ(report.detail, c.detail(version));
                 EXPECT_EQ(report.question, questionOf(c.error));
                 expectOnDisk(folder, changed);
 
-                if (!changed) {
-                    // Put back as it was, the image takes the edit still held.
+                if (c.undo) {
+                    // Undone, the image takes the edit still held.
                     clearRuntimeErrorLog();
-                    put(folder, original);
-                    for (const std::string& key : b.keys) headless.key(key);
+                    c.undo(folder, version);
+                    Bytes expected = onDisk(folder).value_or(Bytes{});
+                    scriptSave(headless, b);
                     b.save();
                     EXPECT_TRUE(headless.scriptDone());
                     EXPECT_TRUE(reportedErrors().empty());
-                    Bytes expected = original;
                     b.edited(expected, version);
                     expectOnDisk(folder, expected);
                 }
@@ -281,7 +448,7 @@ TEST(ImageChanges, ASaveIntoAnImageChangedSinceItWasReadWritesNothingUntilTheIma
                 for (const char* save : {"read again, first save", "read again, second save"}) {
                     SCOPED_TRACE(save);
                     b.edit();
-                    for (const std::string& key : b.keys) headless.key(key);
+                    scriptSave(headless, b);
                     b.save();
                     EXPECT_TRUE(headless.scriptDone());
                     EXPECT_TRUE(reportedErrors().empty());
@@ -289,6 +456,117 @@ TEST(ImageChanges, ASaveIntoAnImageChangedSinceItWasReadWritesNothingUntilTheIma
                     expectOnDisk(folder, expected);
                 }
             }
+        }
+    }
+}
+
+// --- A save the system fails ----------------------------------------------------------------------
+
+// What a report of a save the system failed must show: the image's name as found on disk and
+// the system's reason, and nothing of a change on disk that did not happen.
+void expectReportOfAFailedSave(const Report& report, const std::string& reason) {
+    EXPECT_EQ(reportedErrors().size(), 1u) << "not one report";
+    EXPECT_TRUE(shows(report.shown, kNameOnDisk)) << "the report does not name " << kNameOnDisk << ": " << report.shown;
+    EXPECT_TRUE(shows(report.shown, reason)) << "the report does not give the reason " << reason << ": " << report.shown;
+    for (const char* wrong : {"has changed on disk", "is gone", "is no longer", "cut short"})
+        EXPECT_FALSE(shows(report.shown, wrong)) << report.shown;
+}
+
+// One way a write of a save fails: armed just before the save, and the system's reason.
+struct WriteFault {
+    std::string what;
+    std::function<void()> arm;
+    std::string reason;
+};
+
+// Each of the save's writes failing in turn (each part of the block takes at least one), the
+// image's fsync and its close failing (a network file system or a quota may tell a lost write
+// only there), and a file-size limit at the first byte and at the middle of each part.
+std::vector<WriteFault> writeFaults(const Block& b, int version) {
+    const std::vector<Part> parts = b.parts(version);
+    std::vector<WriteFault> list;
+    for (int k = 1; k <= static_cast<int>(parts.size()); ++k)
+        list.push_back({"write " + std::to_string(k) + " fails", [k] { failSystemCall(SystemCall::Write, k, EIO); }, std::strerror(EIO)});
+    list.push_back({"the fsync fails", [] { failSystemCall(SystemCall::Sync, 1, EIO); }, std::strerror(EIO)});
+    list.push_back({"the close fails", [] { failSystemCall(SystemCall::Close, 1, EDQUOT); }, std::strerror(EDQUOT)});
+    std::vector<std::size_t> limits;
+    for (const Part& p : parts)
+        for (std::size_t at : {p.offset, p.offset + p.size / 2})
+            if (std::find(limits.begin(), limits.end(), at) == limits.end()) limits.push_back(at);
+    for (std::size_t at : limits)
+        list.push_back({"a file-size limit at offset " + std::to_string(at), [at] { lowerFileSizeLimit(at); }, std::strerror(EFBIG)});
+    return list;
+}
+
+TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheNextSaveLands) {
+    const StandInEmulator emulator;
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        const Bytes original = ti::buildImage(version);
+        for (const Block& b : blocks()) {
+            for (const WriteFault& fault : writeFaults(b, version)) {
+                SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + b.name + ", " + fault.what);
+                const FileSizeLimitRestored limitRestored;
+                WorkingFolder folder;
+                HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+                renameImageOnDisk(folder);
+                state.currentMap = kMusicMap;
+                clearScreen();
+                loadMap(kMusicMap);
+                readImageAsLDoes();
+                b.read();
+
+                b.edit();
+                beforeTheSave(headless, b, fault.arm);
+                Report report;
+                scriptSave(headless, b, captureReport(report));
+                b.save();
+                restoreFileSizeLimit();
+                clearSystemCallFailures();
+                EXPECT_TRUE(headless.scriptDone()) << "no report";
+                expectReportOfAFailedSave(report, fault.reason);
+                const std::string said = std::string("Could not write the image ") + kNameOnDisk + ": " + fault.reason + ". Nothing was saved.";
+                EXPECT_TRUE(shows(report.shown, said)) << report.shown;
+                expectOnDisk(folder, original, kNameOnDisk);
+
+                // The failure lifted, the edit still held (the music editor's is made again) lands.
+                clearRuntimeErrorLog();
+                scriptSave(headless, b);
+                b.save();
+                EXPECT_TRUE(headless.scriptDone());
+                EXPECT_TRUE(reportedErrors().empty());
+                Bytes expected = original;
+                b.edited(expected, version);
+                expectOnDisk(folder, expected, kNameOnDisk);
+            }
+        }
+    }
+}
+
+// Where the bytes a save had already written cannot be written back either (every write from
+// the failed one on fails), the report must not say that nothing was saved.
+TEST(ImageChanges, ASaveThatCannotWriteBackWhatItWroteSaysTheImageMayBePartlyWritten) {
+    const Block& tables = blocks()[1];  // the one save of several writes
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        for (int k = 2; k <= static_cast<int>(tables.parts(version).size()); ++k) {
+            SCOPED_TRACE(std::string(kReleaseNames[version]) + ", every write from write " + std::to_string(k) + " on fails");
+            WorkingFolder folder;
+            HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+            renameImageOnDisk(folder);
+            readImageAsLDoes();
+            tables.read();
+            tables.edit();
+            state.warpTable(UpEnd, 50, 2) ^= 0x01;  // an edit in each of the three tables
+            state.warpTable(DownEnd, 50, 2) ^= 0x01;
+            for (int n = k; n < k + 20; ++n) failSystemCall(SystemCall::Write, n, EIO);
+            Report report;
+            scriptSave(headless, tables, captureReport(report));
+            tables.save();
+            clearSystemCallFailures();
+            EXPECT_TRUE(headless.scriptDone()) << "no report";
+            expectReportOfAFailedSave(report, std::strerror(EIO));
+            const std::string said = std::string("Could not write the image ") + kNameOnDisk + ": " + std::strerror(EIO) +
+                                     ". The image may be partly written.";
+            EXPECT_TRUE(shows(report.shown, said)) << report.shown;
         }
     }
 }
@@ -328,36 +606,77 @@ void holdOtherBytes() {
             for (int f = 0; f <= 2; ++f) state.warpTable(end, k, f) ^= 0x55;
 }
 
-// One case of a failed read as the script after its report sees it.
+// One case of a read as the script after it sees it.
 struct FailedRead {
     HeadlessBackend& headless;
     const WorkingFolder& folder;
     std::optional<Bytes> changed;  // what the file holds; nothing: no file
     Held before;
     bool opened = false;  // set by a step that only an editor that opened reaches
+    std::string songShown = {};  // the music editor's, as it opened
 };
 
-// One read of the editor, the script that follows its report, and what must hold after it.
+// What a read that worked took, told from our own builder's lists, not from the editor's.
+void expectMapBlockTaken(const FailedRead&, int) {
+    EXPECT_EQ(differences(Bytes(state.mapBlock.bytes().begin(), state.mapBlock.bytes().end()), ti::mapBlock()), "");
+}
+void expectOverworldTaken(int v) {
+    const Bytes image = ti::buildImage(v);
+    const auto start = image.begin() + static_cast<long>(ti::layout(v).overworld);
+    EXPECT_EQ(differences(Bytes(state.overworldData.bytes().begin(), state.overworldData.bytes().end()),
+                          Bytes(start, start + ti::kOverworldBlockSize)),
+              "");
+}
+void expectTablesTaken(const FailedRead&, int) {
+    std::vector<int> got, want;
+    for (int i = 0; i < ti::kChestCount; ++i) {
+        const ti::Chest& c = ti::chests()[static_cast<std::size_t>(i)];
+        for (int f = 0; f <= 3; ++f) got.push_back(state.chestTable(i, f));
+        want.insert(want.end(), {c.map, c.x, c.y, c.contents});
+    }
+    for (int k = 0; k < ti::kWarpCount; ++k) {
+        const ti::WarpLink& link = ti::warps()[static_cast<std::size_t>(k)];
+        for (int end = DownEnd; end <= UpEnd; ++end)
+            for (int f = 0; f <= 2; ++f) got.push_back(state.warpTable(end, k, f));
+        want.insert(want.end(), {link.down.map, link.down.x, link.down.y, link.up.map, link.up.x, link.up.y});
+    }
+    EXPECT_TRUE(got == want) << "the chest and warp tables are not the image's";
+}
+
+// One read of the editor: the files it opens and the reads it makes at the least (the
+// image's signature and each block; the row-length file before the overworld), the script
+// that follows its report, and what must hold after a report, or after a read that worked.
 struct Read {
     const char* name;
     std::function<std::size_t(int version)> end;  // one past the last byte it reads
     bool onlyCutShort;
+    std::vector<const char*> files;
+    int reads;
     std::function<void(FailedRead&)> afterReport;
     std::function<void()> read;
     std::function<void()> expectAfter;
+    std::function<void(const FailedRead&, int version)> expectTaken;
 };
 
 std::size_t overworldEnd(int v) { return ti::layout(v).overworld + ti::kOverworldBlockSize; }
 void nothingAfter(FailedRead&) {}
+// A row-length file that could not be read is refused with a message that waits for a key;
+// any other key meets no one.
+void keyForARefusal(FailedRead& run) { run.headless.key("Z"); }
 
 const std::vector<Read>& reads() {
     static const std::vector<Read> list = {
         // A missing or empty name is asked about (the name checks' own tests), and an image of
         // either release is taken as it is: only a cut one fails here.
         {"start-up's and L's read of the map block",
-         [](int v) { return ti::layout(v).mapBlock + ti::kMapBlockSize; }, true,
+         [](int v) { return ti::layout(v).mapBlock + ti::kMapBlockSize; }, true, {kTestImageName}, 2,
          [](FailedRead& run) {
              run.headless.check([&run] {
+                 if (screenDump().find("might not be Dragon Warrior/Quest.  Continue?") != std::string::npos) {
+                     ADD_FAILURE() << "the signature's question came instead";
+                     pushKey("Y");
+                     return;
+                 }
                  EXPECT_NE(screenDump().find("File Name:________.NES"), std::string::npos) << "the name was not asked again";
                  expectHeld(run.before);
                  expectOnDisk(run.folder, run.changed);
@@ -365,17 +684,26 @@ const std::vector<Read>& reads() {
              });
              run.headless.type("TEST").key(kEnter);
          },
-         readImageAsLDoes, [] {}},
+         readImageAsLDoes, [] {}, expectMapBlockTaken},
         {"the tables' read",
          [](int v) {
              const ti::Layout& at = ti::layout(v);
              return std::max({at.chests + 4 * ti::kChestCount, at.downEnds + 3 * ti::kWarpCount, at.upEnds + 3 * ti::kWarpCount});
          },
-         false, nothingAfter, [] { loadSpecialTables(); }, [] {}},
-        {"the music editor's read", [](int v) { return ti::layout(v).music + kMusicMap + 1; }, false,
-         [](FailedRead& run) { run.headless.check([&run] { run.opened = true; }).key(kEsc); },
-         [] { editMapMusic(); }, [] {}},
-        {"showing map 1", overworldEnd, false, nothingAfter,
+         false, {kTestImageName}, 4, nothingAfter, [] { loadSpecialTables(); }, [] {}, expectTablesTaken},
+        {"the music editor's read", [](int v) { return ti::layout(v).music + kMusicMap + 1; }, false, {kTestImageName}, 2,
+         [](FailedRead& run) {
+             run.headless.check([&run] {
+                 run.opened = true;
+                 run.songShown = trimmedRow(14, 62);
+             });
+             run.headless.key(kEsc);
+         },
+         [] { editMapMusic(); }, [] {},
+         [](const FailedRead& run, int) {
+             EXPECT_EQ(run.songShown, "Song " + std::to_string(ti::musicBytes()[kMusicMap]) + "/255");
+         }},
+        {"showing map 1", overworldEnd, false, {"offset.dw", kTestImageName}, 3, keyForARefusal,
          [] {
              state.currentMap = 1;
              clearScreen();
@@ -384,14 +712,27 @@ const std::vector<Read>& reads() {
          [] {
              EXPECT_EQ(state.currentMap, kMusicMap);
              EXPECT_EQ(trimmedRow(1, 62), "Throne Room") << "the throne room is not shown in its place";
+         },
+         [](const FailedRead&, int v) {
+             EXPECT_EQ(state.currentMap, 1);
+             expectOverworldTaken(v);
          }},
-        {"the run editor's read (O)", overworldEnd, false,
-         [](FailedRead& run) { run.headless.check([&run] { run.opened = true; }).key(kEsc).key("N"); },
-         [] { editOverworldRuns(); }, [] {}},
+        {"the run editor's read (O)", overworldEnd, false, {"offset.dw", kTestImageName}, 3,
+         [](FailedRead& run) {
+             keyForARefusal(run);
+             run.headless.check([&run] { run.opened = true; }).key(kEsc).key("N");
+         },
+         [] { editOverworldRuns(); }, [] {},
+         [](const FailedRead& run, int v) {
+             EXPECT_TRUE(run.opened);
+             expectOverworldTaken(v);
+         }},
     };
     return list;
 }
 
+// A change of the file before a read: what the file then holds (nothing: no file), the error
+// the read reports (0: none, the read takes the block) and its detail line.
 struct Failure {
     const char* what;
     std::function<std::optional<Bytes>(const WorkingFolder&, const Read&, int version)> make;
@@ -428,6 +769,15 @@ const std::vector<Failure>& failures() {
              return file;
          },
          62, [](int) { return std::string("The image TEST.NES is cut short: nothing was read."); }},
+        // The other side of the row above.
+        {"cut right after the block's last byte",
+         [](const WorkingFolder& folder, const Read& r, int v) -> std::optional<Bytes> {
+             Bytes file = ti::buildImage(v);
+             file.resize(r.end(v));
+             put(folder, file);
+             return file;
+         },
+         0, nullptr},
     };
     return list;
 }
@@ -436,7 +786,7 @@ TEST(ImageChanges, AReadOfAnImageGoneCutShortOrReplacedTakesNothingAndOpensNoEdi
     for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
         for (const Read& r : reads()) {
             for (const Failure& f : failures()) {
-                if (r.onlyCutShort && f.error != 62) continue;
+                if (r.onlyCutShort && f.error != 62 && f.error != 0) continue;
                 SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + r.name + ", " + f.what);
                 WorkingFolder folder;
                 HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
@@ -446,6 +796,14 @@ TEST(ImageChanges, AReadOfAnImageGoneCutShortOrReplacedTakesNothingAndOpensNoEdi
                 holdOtherBytes();
                 FailedRead run{headless, folder, f.make(folder, r, version), held()};
 
+                if (f.error == 0) {
+                    answerAnUnexpectedReport(headless);
+                    r.afterReport(run);
+                    r.read();
+                    EXPECT_TRUE(reportedErrors().empty());
+                    r.expectTaken(run, version);
+                    continue;
+                }
                 Report report;
                 headless.check(captureReport(report)).key("Y");
                 r.afterReport(run);
@@ -464,6 +822,362 @@ TEST(ImageChanges, AReadOfAnImageGoneCutShortOrReplacedTakesNothingAndOpensNoEdi
                 expectOnDisk(folder, run.changed);
             }
         }
+    }
+}
+
+// --- Calls of the system that fail --------------------------------------------------------------
+
+// No operation here makes this many calls of one kind: a failure armed past them is never met.
+constexpr int kMostCalls = 16;
+
+struct CallKind {
+    SystemCall call;
+    const char* name;
+};
+const CallKind kReadingCalls[] = {{SystemCall::Open, "open"}, {SystemCall::Stat, "stat"}, {SystemCall::Read, "read"}};
+
+// Each open, stat and read of a save failing in turn, the compare read of its check among them,
+// until the save makes no more calls of that kind and lands. The N key's save is the map
+// block's; after it the emulator runs and the tile pictures are read again, where a call
+// counted past the save's would fall.
+TEST(ImageChanges, ASaveWhoseOpenStatOrReadFailsIsOneReportNamingTheImageAndWritesNothing) {
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        const Bytes original = ti::buildImage(version);
+        for (const Block& b : blocks()) {
+            if (b.readsFilesAfterSave) continue;
+            // The signature and each part are read before anything is written.
+            const int leastReads = 1 + static_cast<int>(b.parts(version).size());
+            for (const CallKind& kind : kReadingCalls) {
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + b.name + ", " + kind.name + " " + std::to_string(n) + " fails");
+                    if (n > kMostCalls) {
+                        ADD_FAILURE() << "the save never landed";
+                        break;
+                    }
+                    WorkingFolder folder;
+                    HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+                    renameImageOnDisk(folder);
+                    state.currentMap = kMusicMap;
+                    clearScreen();
+                    loadMap(kMusicMap);
+                    readImageAsLDoes();
+                    b.read();
+
+                    b.edit();
+                    beforeTheSave(headless, b, [&kind, n] { failSystemCall(kind.call, n, EIO); });
+                    Report report;
+                    scriptSave(headless, b, captureReport(report));
+                    b.save();
+                    clearSystemCallFailures();
+                    Bytes expected = original;
+                    b.edited(expected, version);
+                    if (reportedErrors().empty()) {
+                        // Past the save's last call of that kind: nothing failed.
+                        EXPECT_GT(n, kind.call == SystemCall::Read ? leastReads : 1) << "a failed " << kind.name << " passed unreported";
+                        expectOnDisk(folder, expected, kNameOnDisk);
+                        break;
+                    }
+                    EXPECT_TRUE(headless.scriptDone());
+                    expectReportOfAFailedSave(report, std::strerror(EIO));
+                    expectOnDisk(folder, original, kNameOnDisk);
+
+                    clearRuntimeErrorLog();
+                    scriptSave(headless, b);
+                    b.save();
+                    EXPECT_TRUE(reportedErrors().empty()) << "the next save did not land";
+                    expectOnDisk(folder, expected, kNameOnDisk);
+                }
+            }
+        }
+    }
+}
+
+// Every row of the screen as one text without blanks.
+std::string screenShown() { return shownAboveQuestion() + withoutBlanks(screenRowText(screenRows())); }
+
+// Each open, stat and read of every read of the editor failing in turn (the row-length file's
+// among them, before the overworld block), until the read makes no more calls of that kind and
+// takes the image's bytes: one report naming the file with the system's reason, nothing of the
+// failed read used as data (no zeros read as the signature, a block or the row lengths).
+TEST(ImageChanges, AReadWhoseOpenStatOrReadFailsIsOneReportNamingTheFileAndTakesNothing) {
+    for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
+        const Bytes original = ti::buildImage(version);
+        for (const Read& r : reads()) {
+            for (const CallKind& kind : kReadingCalls) {
+                for (int n = 1;; ++n) {
+                    SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + r.name + ", " + kind.name + " " + std::to_string(n) + " fails");
+                    if (n > kMostCalls) {
+                        ADD_FAILURE() << "the read never worked";
+                        break;
+                    }
+                    WorkingFolder folder;
+                    HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+                    state.currentMap = kMusicMap;
+                    clearScreen();
+                    loadMap(kMusicMap);
+                    holdOtherBytes();
+                    FailedRead run{headless, folder, original, held()};
+
+                    failSystemCall(kind.call, n, EIO);
+                    Report report;
+                    headless.check(captureReport(report)).key("Y");
+                    answerAnUnexpectedReport(headless);
+                    r.afterReport(run);
+                    r.read();
+                    clearSystemCallFailures();
+                    if (reportedErrors().empty()) {
+                        // Past the read's last call of that kind: nothing failed.
+                        const int least = kind.call == SystemCall::Read   ? r.reads
+                                          : kind.call == SystemCall::Open ? static_cast<int>(r.files.size())
+                                                                          : 1;
+                        EXPECT_GT(n, least) << "a failed " << kind.name << " passed unreported";
+                        r.expectTaken(run, version);
+                        break;
+                    }
+                    EXPECT_EQ(reportedErrors().size(), 1u) << "not one report";
+                    EXPECT_TRUE(std::any_of(r.files.begin(), r.files.end(), [&](const char* file) { return shows(report.shown, file); }))
+                        << "the report names no file: " << report.shown;
+                    EXPECT_TRUE(shows(report.shown, std::strerror(EIO))) << "the report does not give the reason: " << report.shown;
+                    for (const char* wrong : {"is gone", "is no longer", "cut short", "has changed on disk"})
+                        EXPECT_FALSE(shows(report.shown, wrong)) << report.shown;
+                    EXPECT_FALSE(shows(screenShown(), "no bytes")) << "zeros taken for the row lengths";
+                    EXPECT_FALSE(shows(screenShown(), "First 15 bytes of ROM are")) << "zeros taken for the signature";
+                    EXPECT_FALSE(run.opened) << "the editor opened";
+                    r.expectAfter();
+                    if (r.onlyCutShort) {
+                        // Seen at the name asked again; then the image was read.
+                        EXPECT_TRUE(headless.scriptDone());
+                    } else {
+                        expectHeld(run.before);
+                    }
+                    expectOnDisk(folder, original);
+                }
+            }
+        }
+    }
+}
+
+// --- What is not a regular file -------------------------------------------------------------------
+
+struct NotAFile {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+};
+const NotAFile kNotFiles[] = {
+    {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+    {"a link to a device", [](const std::string& path) { fs::create_symlink("/dev/null", path); }},
+};
+
+void expectNotARegularFile(const Report& report, const std::string& name) {
+    EXPECT_EQ(reportedErrors().size(), 1u) << "not one report";
+    EXPECT_EQ(report.detail, name + " is not a regular file.");
+}
+
+TEST(ImageChanges, AFifoOrADeviceUnderTheImagesNameIsNotARegularFile) {
+    for (const NotAFile& nf : kNotFiles) {
+        {
+            SCOPED_TRACE(std::string(nf.what) + ", read as L reads an image");
+            WorkingFolder folder;
+            HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+            nf.make(folder / "OTHER.NES");
+            Report report;
+            headless.check(captureReport(report)).key("Y");
+            answerAnUnexpectedReport(headless);
+            headless.check([] { EXPECT_NE(screenDump().find("File Name:________.NES"), std::string::npos) << "the name was not asked again"; });
+            headless.type("TEST").key(kEnter);
+            state.commandLine = "other";
+            openRomFile();
+            EXPECT_TRUE(headless.scriptDone());
+            expectNotARegularFile(report, "OTHER.NES");
+            EXPECT_EQ(state.romFileName, kTestImageName);
+        }
+        {
+            SCOPED_TRACE(std::string(nf.what) + " put in the image's place before a save");
+            WorkingFolder folder;
+            HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+            readImageAsLDoes();
+            fs::remove(folder / kTestImageName);
+            nf.make(folder / kTestImageName);
+            state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
+            Report report;
+            headless.check(captureReport(report)).key("Y");
+            saveMapBlock();
+            EXPECT_TRUE(headless.scriptDone());
+            expectNotARegularFile(report, kTestImageName);
+        }
+    }
+}
+
+// --- Two editors on one image ---------------------------------------------------------------------
+
+// Whether /proc/locks shows a lock of the file with that inode waiting (a "->" line); nothing
+// where the system keeps no such list.
+std::optional<bool> lockWaitsOn(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    if (!locks) return std::nullopt;
+    const std::string file = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
+    return false;
+}
+
+// How the other editor of OtherEditorHoldingTheImage ended.
+enum class OtherEditor { SawThisOneWait, NeverSawItWait, CouldNotLook, CouldNotLock, CouldNotWrite };
+
+// Another editor on the same image, in a child process: it takes an open-file-description lock
+// of `type` over the whole image and holds it until this editor waits for the image; then,
+// still holding it, it does `meanwhile` (another editor's write in progress) and lets go.
+class OtherEditorHoldingTheImage {
+public:
+    OtherEditorHoldingTheImage(const std::string& path, short type, const std::function<void(int descriptor)>& meanwhile) {
+        int ready[2], done[2];
+        if (pipe(ready) != 0 || pipe(done) != 0) {
+            ADD_FAILURE() << "no pipes";
+            return;
+        }
+        std::fflush(nullptr);
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(done[1]);
+            const int descriptor = open(path.c_str(), O_RDWR);
+            struct flock lock {};
+            lock.l_type = type;
+            lock.l_whence = SEEK_SET;
+            struct stat info {};
+            if (descriptor < 0 || fcntl(descriptor, F_OFD_SETLK, &lock) != 0 || fstat(descriptor, &info) != 0 ||
+                write(ready[1], "L", 1) != 1)
+                _exit(static_cast<int>(OtherEditor::CouldNotLock));
+            // Until this editor waits, or says that its step is over without waiting (its end
+            // of the pipe closed).
+            for (;;) {
+                const std::optional<bool> waits = lockWaitsOn(info.st_ino);
+                if (!waits) _exit(static_cast<int>(OtherEditor::CouldNotLook));
+                if (*waits) {
+                    meanwhile(descriptor);
+                    close(descriptor);
+                    _exit(static_cast<int>(OtherEditor::SawThisOneWait));
+                }
+                pollfd over{done[0], POLLIN, 0};
+                if (poll(&over, 1, 1) > 0) _exit(static_cast<int>(OtherEditor::NeverSawItWait));
+            }
+        }
+        close(ready[1]);
+        close(done[0]);
+        done_ = done[1];
+        char held = 0;
+        held_ = read(ready[0], &held, 1) == 1;
+        close(ready[0]);
+    }
+    ~OtherEditorHoldingTheImage() { end(); }
+    OtherEditorHoldingTheImage(const OtherEditorHoldingTheImage&) = delete;
+    OtherEditorHoldingTheImage& operator=(const OtherEditorHoldingTheImage&) = delete;
+
+    bool holds() const { return held_; }
+    // Once this editor's step is over: how the other editor ended.
+    std::optional<OtherEditor> end() {
+        if (child_ <= 0) return std::nullopt;
+        close(done_);
+        int status = -1;
+        waitpid(child_, &status, 0);
+        child_ = -1;
+        if (!WIFEXITED(status)) return std::nullopt;
+        return static_cast<OtherEditor>(WEXITSTATUS(status));
+    }
+
+private:
+    pid_t child_ = -1;
+    int done_ = -1;
+    bool held_ = false;
+};
+
+// The other editor's save, written while it holds the image: the first byte of the map block.
+void otherEditorsSave(int descriptor) {
+    const long at = static_cast<long>(ti::layout(ti::kDragonWarrior).mapBlock);
+    const std::uint8_t byte = static_cast<std::uint8_t>(ti::mapBlock()[0] ^ 0x0F);
+    if (pwrite(descriptor, &byte, 1, at) != 1) _exit(static_cast<int>(OtherEditor::CouldNotWrite));
+}
+
+TEST(ImageChanges, TwoEditorsOnOneImageTakeTurns) {
+    struct Case {
+        const char* what;
+        short otherLock;
+        std::function<void(int)> meanwhile;
+        bool save;  // this editor's step: a save of the map block, else L's read
+        int error;  // the step's report, 0: none
+    };
+    const Case cases[] = {
+        {"a save while the other editor saves the same block", F_WRLCK, otherEditorsSave, true, 54},
+        {"a save while the other editor reads", F_RDLCK, [](int) {}, true, 0},
+        {"a read while the other editor saves", F_WRLCK, otherEditorsSave, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+        readImageAsLDoes();
+        Bytes expected = ti::buildImage(ti::kDragonWarrior);
+        if (c.otherLock == F_WRLCK) expected[ti::layout(ti::kDragonWarrior).mapBlock] ^= 0x0F;
+        if (c.save) {
+            state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
+            if (c.error == 0) expected[ti::layout(ti::kDragonWarrior).mapBlock + 100] ^= 0xFF;
+        } else {
+            holdOtherBytes();
+        }
+        Report report;
+        if (c.error != 0) headless.check(captureReport(report)).key("Y");
+
+        OtherEditorHoldingTheImage other(folder / kTestImageName, c.otherLock, c.meanwhile);
+        ASSERT_TRUE(other.holds()) << "the other editor could not lock the image";
+        if (c.save) {
+            saveMapBlock();
+        } else {
+            readImageAsLDoes();
+        }
+        const std::optional<OtherEditor> ended = other.end();
+        if (ended == OtherEditor::CouldNotLook) GTEST_SKIP() << "no /proc/locks to see this editor wait in";
+        EXPECT_EQ(ended, OtherEditor::SawThisOneWait) << "this editor did not wait for the other one";
+
+        EXPECT_TRUE(headless.scriptDone());
+        if (c.error != 0) {
+            EXPECT_EQ(reportedErrors(), std::vector<int>{c.error});
+            EXPECT_EQ(report.detail, changedOnDisk(0));
+        } else {
+            EXPECT_TRUE(reportedErrors().empty());
+        }
+        expectOnDisk(folder, expected);
+        if (!c.save) {
+            const auto start = expected.begin() + static_cast<long>(ti::layout(ti::kDragonWarrior).mapBlock);
+            EXPECT_EQ(differences(Bytes(state.mapBlock.bytes().begin(), state.mapBlock.bytes().end()),
+                                  Bytes(start, start + ti::kMapBlockSize)),
+                      "")
+                << "the read did not take the other editor's whole save";
+        }
+    }
+}
+
+// A file system without such locks (a network file system without its lock service, say) is
+// no error: every lock fails, and saves and reads go on without.
+TEST(ImageChanges, WhereTheFileSystemHasNoLocksSavesAndReadsGoOnWithout) {
+    for (int error : {ENOLCK, EINVAL}) {
+        SCOPED_TRACE(std::strerror(error));
+        WorkingFolder folder;
+        HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+        for (int n = 1; n <= kMostCalls; ++n) failSystemCall(SystemCall::Lock, n, error);
+        holdOtherBytes();
+        FailedRead run{headless, folder, std::nullopt, held()};
+        loadSpecialTables();
+        EXPECT_TRUE(reportedErrors().empty());
+        expectTablesTaken(run, ti::kDragonWarrior);
+
+        // holdOtherBytes changed the map block too; the save is to write the image's but for the edit.
+        std::copy(ti::mapBlock().begin(), ti::mapBlock().end(), state.mapBlock.bytes().begin());
+        state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
+        saveMapBlock();
+        EXPECT_TRUE(reportedErrors().empty());
+        Bytes expected = ti::buildImage(ti::kDragonWarrior);
+        expected[ti::layout(ti::kDragonWarrior).mapBlock + 100] ^= 0xFF;
+        expectOnDisk(folder, expected);
     }
 }
 
