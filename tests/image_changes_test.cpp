@@ -498,6 +498,20 @@ std::vector<WriteFault> writeFaults(const Block& b, int version) {
     return list;
 }
 
+// The editor started on the image found on disk under another case of its name, the throne
+// room shown, and the block read and edited, ready for its save.
+HeadlessBackend& startEditingOnImageOnDisk(WorkingFolder& folder, int version, const Block& b) {
+    HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
+    renameImageOnDisk(folder);
+    state.currentMap = kMusicMap;
+    clearScreen();
+    loadMap(kMusicMap);
+    readImageAsLDoes();
+    b.read();
+    b.edit();
+    return headless;
+}
+
 TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheNextSaveLands) {
     const StandInEmulator emulator;
     for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
@@ -507,15 +521,7 @@ TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheN
                 SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + b.name + ", " + fault.what);
                 const FileSizeLimitRestored limitRestored;
                 WorkingFolder folder;
-                HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
-                renameImageOnDisk(folder);
-                state.currentMap = kMusicMap;
-                clearScreen();
-                loadMap(kMusicMap);
-                readImageAsLDoes();
-                b.read();
-
-                b.edit();
+                HeadlessBackend& headless = startEditingOnImageOnDisk(folder, version, b);
                 beforeTheSave(headless, b, fault.arm);
                 Report report;
                 scriptSave(headless, b, captureReport(report));
@@ -855,15 +861,7 @@ TEST(ImageChanges, ASaveWhoseOpenStatOrReadFailsIsOneReportNamingTheImageAndWrit
                         break;
                     }
                     WorkingFolder folder;
-                    HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
-                    renameImageOnDisk(folder);
-                    state.currentMap = kMusicMap;
-                    clearScreen();
-                    loadMap(kMusicMap);
-                    readImageAsLDoes();
-                    b.read();
-
-                    b.edit();
+                    HeadlessBackend& headless = startEditingOnImageOnDisk(folder, version, b);
                     beforeTheSave(headless, b, [&kind, n] { failSystemCall(kind.call, n, EIO); });
                     Report report;
                     scriptSave(headless, b, captureReport(report));
