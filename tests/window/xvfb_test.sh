@@ -5,6 +5,10 @@
 # runs started together on one machine never reach for the same number. Waiting for it to go
 # keeps a server still shutting down from removing the socket of a display number that the
 # next run's server already holds.
+# -noreset: by default the server resets each time its last client leaves, and drops every
+# connection still in its set-up then. A run's clients come and go (xdotool, import) while the
+# program opens its own connections, so one leaving at the wrong moment would cut the program
+# off at its start ("cannot open display"); a server that never resets keeps them all.
 set -u
 work=$(mktemp -d)
 server=
@@ -18,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" 2>"$work/server.log" &
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/server.log" &
 server=$!
 display=
 for _ in $(seq 300); do
