@@ -1,8 +1,9 @@
 #include "platform/file_faults.h"
 
-#include <array>
 #include <cerrno>
+#include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/files_internal.h"
@@ -11,20 +12,42 @@ namespace mapedit {
 
 namespace {
 
-struct ArmedFailure {
+struct Armed {
     SystemCall call;
     int callsLeft;  // calls of that kind to let through first
-    int systemError;
+    int systemError = 0;
+    std::size_t mostBytes = std::numeric_limits<std::size_t>::max();
+    std::function<void()> action{};
 };
 
 std::mutex faultLock;
-std::vector<ArmedFailure> armed;
+std::vector<Armed> armed;
+
+void arm(Armed a, int nth) {
+    std::lock_guard guard(faultLock);
+    if (nth < 1) return;
+    a.callsLeft = nth - 1;
+    armed.push_back(std::move(a));
+}
 
 }  // namespace
 
 void failSystemCall(SystemCall call, int nth, int systemError) {
-    std::lock_guard guard(faultLock);
-    if (nth >= 1) armed.push_back({call, nth - 1, systemError});
+    Armed a{call, 0};
+    a.systemError = systemError;
+    arm(std::move(a), nth);
+}
+
+void cutSystemCallShort(SystemCall call, int nth, std::size_t bytes) {
+    Armed a{call, 0};
+    a.mostBytes = bytes;
+    arm(std::move(a), nth);
+}
+
+void onSystemCall(SystemCall call, int nth, std::function<void()> action) {
+    Armed a{call, 0};
+    a.action = std::move(action);
+    arm(std::move(a), nth);
 }
 
 void clearSystemCallFailures() {
@@ -32,22 +55,34 @@ void clearSystemCallFailures() {
     armed.clear();
 }
 
-bool files_detail::failsOnPurpose(SystemCall call) {
-    std::lock_guard guard(faultLock);
-    int error = 0;
-    for (auto it = armed.begin(); it != armed.end();) {
-        if (it->call != call) {
-            ++it;
-        } else if (it->callsLeft > 0) {
-            --it->callsLeft;
-            ++it;
-        } else {
-            if (error == 0) error = it->systemError;
-            it = armed.erase(it);
+files_detail::PlannedCall files_detail::plannedFor(SystemCall call) {
+    PlannedCall planned;
+    std::vector<std::function<void()>> actions;
+    {
+        std::lock_guard guard(faultLock);
+        for (auto it = armed.begin(); it != armed.end();) {
+            if (it->call != call) {
+                ++it;
+            } else if (it->callsLeft > 0) {
+                --it->callsLeft;
+                ++it;
+            } else {
+                if (planned.systemError == 0) planned.systemError = it->systemError;
+                planned.mostBytes = std::min(planned.mostBytes, it->mostBytes);
+                if (it->action) actions.push_back(std::move(it->action));
+                it = armed.erase(it);
+            }
         }
     }
-    if (error == 0) return false;
-    errno = error;
+    // Outside the lock: an action may arm what is to come.
+    for (const auto& action : actions) action();
+    return planned;
+}
+
+bool files_detail::failsOnPurpose(SystemCall call) {
+    const PlannedCall planned = plannedFor(call);
+    if (planned.systemError == 0) return false;
+    errno = planned.systemError;
     return true;
 }
 

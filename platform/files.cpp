@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <mutex>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -56,10 +58,20 @@ int systemOpen(const char* path, int flags, mode_t mode) {
     return files_detail::failsOnPurpose(SystemCall::Open) ? -1 : ::open(path, flags, mode);
 }
 ssize_t systemPread(int descriptor, void* into, std::size_t size, off_t offset) {
-    return files_detail::failsOnPurpose(SystemCall::Read) ? -1 : ::pread(descriptor, into, size, offset);
+    const files_detail::PlannedCall planned = files_detail::plannedFor(SystemCall::Read);
+    if (planned.systemError != 0) {
+        errno = planned.systemError;
+        return -1;
+    }
+    return ::pread(descriptor, into, std::min(size, planned.mostBytes), offset);
 }
 ssize_t systemPwrite(int descriptor, const void* from, std::size_t size, off_t offset) {
-    return files_detail::failsOnPurpose(SystemCall::Write) ? -1 : ::pwrite(descriptor, from, size, offset);
+    const files_detail::PlannedCall planned = files_detail::plannedFor(SystemCall::Write);
+    if (planned.systemError != 0) {
+        errno = planned.systemError;
+        return -1;
+    }
+    return ::pwrite(descriptor, from, std::min(size, planned.mostBytes), offset);
 }
 int systemFstat(int descriptor, struct stat* info) {
     return files_detail::failsOnPurpose(SystemCall::Stat) ? -1 : ::fstat(descriptor, info);
@@ -72,8 +84,13 @@ int systemClose(int descriptor) {
     const int result = ::close(descriptor);
     return files_detail::failsOnPurpose(SystemCall::Close) ? -1 : result;
 }
+// One try, never a wait in the system: a lock that another program holds for ever (a stale
+// lock on a network file system, an editor stopped in mid-save) must not hold this one.
 int systemLock(int descriptor, struct flock* lock) {
-    return files_detail::failsOnPurpose(SystemCall::Lock) ? -1 : ::fcntl(descriptor, F_OFD_SETLKW, lock);
+    return files_detail::failsOnPurpose(SystemCall::Lock) ? -1 : ::fcntl(descriptor, F_OFD_SETLK, lock);
+}
+int systemDuplicate(int descriptor) {
+    return files_detail::failsOnPurpose(SystemCall::Duplicate) ? -1 : ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
 }
 
 FileFailure failureOf(int code) { return FileFailure{errorFromErrno(code), code, std::strerror(code)}; }
@@ -369,12 +386,28 @@ std::optional<FileFailure> lockFile(int fileNumber, FileLock lock) {
     struct flock range {};
     range.l_type = lock == FileLock::Write ? F_WRLCK : F_RDLCK;
     range.l_whence = SEEK_SET;
+    const auto giveUp = std::chrono::steady_clock::now() + kLockWait;
     for (;;) {
         if (systemLock(file->descriptor, &range) == 0) return std::nullopt;
-        if (errno == EINTR) continue;
-        if (locksNotKept(errno)) return std::nullopt;
-        return failureOf(errno);
+        const int code = errno;
+        if (code == EINTR) continue;
+        if (locksNotKept(code)) return std::nullopt;
+        if (code != EAGAIN && code != EACCES) return failureOf(code);
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return FileFailure{RuntimeError::PermissionDenied, EWOULDBLOCK, std::strerror(EWOULDBLOCK)};
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+std::optional<FileFailure> duplicateFile(int fileNumber, int newNumber) {
+    OpenFile* file = openFile(fileNumber);
+    if (file == nullptr || newNumber < kFirstFileNumber || newNumber > kLastFileNumber) return misuseOf(RuntimeError::BadFileNameOrNumber);
+    OpenFile& slot = openFiles[static_cast<std::size_t>(newNumber)];
+    if (slot.descriptor >= 0) return FileFailure{RuntimeError::FileAlreadyOpen, EBUSY, "File already open"};
+    const int descriptor = systemDuplicate(file->descriptor);
+    if (descriptor < 0) return failureOf(errno);
+    slot = OpenFile{descriptor, file->path};
+    return std::nullopt;
 }
 
 std::optional<FileFailure> syncFile(int fileNumber) {

@@ -6,6 +6,7 @@
 // past the end extends the file with zero bytes. A name that does not exist as written is
 // looked up case-insensitively, folder by folder: the editor upper-cases a name from the
 // command line, and the file it names may be written in any case on disk.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -61,12 +62,20 @@ void writeStringAt(int fileNumber, long position, std::string_view text);
 // first on, reached the file.
 std::optional<FileFailure> writeBytesAtQuietly(int fileNumber, long position, std::span<const std::uint8_t> bytes,
                                                std::size_t& written);
-// Waits until this open of the file holds a lock of that kind over the whole file, so that
-// programs that lock it too take turns: a write lock excludes every other lock, read locks
-// share. Only a file opened for writing takes a write lock. The lock goes with the file's
-// closing. A file system without such locks is no failure: the file is then used unlocked.
-// Reports nothing.
+// How long lockFile tries a lock that another program holds: long enough for another mapedit
+// to end a save, which holds the image for milliseconds.
+constexpr std::chrono::milliseconds kLockWait{2000};
+// Takes a lock of that kind over the whole file for this opening of it, so that programs that
+// lock it too take turns: a write lock excludes every other lock, read locks share. Only a
+// file opened for writing takes a write lock. While another opening holds a lock that
+// excludes it, it tries again for kLockWait, then gives up: error 70, system error
+// EWOULDBLOCK (the file is locked by another program). The lock goes when the opening is
+// closed under every number it has (duplicateFile). A file system without such locks is no
+// failure: the file is then used unlocked. Reports nothing.
 std::optional<FileFailure> lockFile(int fileNumber, FileLock lock);
+// Makes `newNumber` a second number of the opening under `fileNumber`: both read and write
+// the same file, and the opening, with its lock, lasts until both are closed. Reports nothing.
+std::optional<FileFailure> duplicateFile(int fileNumber, int newNumber);
 // Puts what was written into the file on the disk. Reports nothing.
 std::optional<FileFailure> syncFile(int fileNumber);
 // Closes the file and frees its number whatever happens; a failure may be the first news of
