@@ -34,12 +34,22 @@ void report(const Fault& fault) { reportRuntimeError(fault.error, fault.detail);
 
 BlockOnDisk& kept(ImageBlock block) { return state.imageAsRead[static_cast<std::size_t>(block)]; }
 
+void remember(ImageBlock block, long position, std::span<const std::uint8_t> bytes) {
+    kept(block) = BlockOnDisk{position, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+}
+
 Fault gone(Task task) {
     return {RuntimeError::FileNotFound, "The image " + imageNameOnDisk() + " is gone: " + std::string(outcomeClause(task)) + "."};
 }
 
 Fault cutShort() {
     return {RuntimeError::InputPastEndOfFile, "The image " + imageNameOnDisk() + " is cut short: nothing was read."};
+}
+
+// Another program held a lock on the image for longer than a save of another editor takes.
+Fault lockedByAnother(Task task) {
+    return {RuntimeError::PermissionDenied,
+            "The image " + imageNameOnDisk() + " is locked by another program: " + std::string(outcomeClause(task)) + "."};
 }
 
 Fault changedOnDisk() {
@@ -71,21 +81,30 @@ std::string releaseBeingEdited() {
     return state.romVersion == DragonQuest ? "a Dragon Quest image" : "a Dragon Warrior image";
 }
 
-// Opens the image, never creating it, locks it for the task, and checks that it is still the
-// image that was read: there, not empty, with its signature. Gives the file's length, or the
-// fault; the caller closes the file either way.
-std::optional<Fault> openKnownImage(int fileNumber, Task task, long& length) {
-    const std::string_view doing = task == Task::Read ? "read" : "write";
+// Opens the image for the task, never creating it. The caller closes the file either way.
+std::optional<Fault> openImage(int fileNumber, Task task) {
     const FileAccess access = task == Task::Read ? FileAccess::ReadOnly : FileAccess::WriteExisting;
-    if (const auto failure = openBinaryFileQuietly(state.romFileName, fileNumber, access)) {
-        if (failure->systemError == ENOENT) return gone(task);
-        return openFault(*failure, doing);
+    const auto failure = openBinaryFileQuietly(state.romFileName, fileNumber, access);
+    if (!failure) {
+        state.romNameGiven = state.romFileName;
+        state.romNameOnDisk = resolveFileName(state.romFileName);
+        return std::nullopt;
     }
+    if (failure->systemError == ENOENT) return gone(task);
+    return openFault(*failure, task == Task::Read ? "read" : "write");
+}
+
+// Locks the image open under `fileNumber` for the task, and checks that it is still the image
+// that was read: there, not empty, with its signature. Gives the file's length, or the fault;
+// the caller closes the file either way.
+std::optional<Fault> lockKnownImage(int fileNumber, Task task, long& length) {
     // From here to the closing is one step for every editor that locks the image too: a save
     // of another editor cannot come between this one's check and its write, nor half-way
     // through a read.
-    if (const auto failure = lockFile(fileNumber, task == Task::Read ? FileLock::Read : FileLock::Write))
+    if (const auto failure = lockFile(fileNumber, task == Task::Read ? FileLock::Read : FileLock::Write)) {
+        if (failure->systemError == EWOULDBLOCK) return lockedByAnother(task);
         return systemFault(*failure, "lock", outcomeSentence(task));
+    }
     if (const auto failure = fileLengthQuietly(fileNumber, length)) return systemFault(*failure, "read", outcomeSentence(task));
     if (length == 0) return gone(task);
     // Another file copied over the image while the editor ran (the other release, a different
@@ -119,11 +138,12 @@ std::optional<Fault> readOpenImage(int fileNumber, long length, std::initializer
     return std::nullopt;
 }
 
-bool readBlocks(std::initializer_list<BlockRead> blocks, bool chosen) {
-    const int fileNumber = availableFileNumber();
+// Reads the blocks from the image open under `fileNumber`, under a read lock taken now, and
+// closes it; one report when that fails.
+bool readOpenedImage(int fileNumber, std::initializer_list<BlockRead> blocks, bool chosen) {
     long length = 0;
     std::vector<std::vector<std::uint8_t>> found;
-    std::optional<Fault> fault = openKnownImage(fileNumber, Task::Read, length);
+    std::optional<Fault> fault = lockKnownImage(fileNumber, Task::Read, length);
     if (!fault) fault = readOpenImage(fileNumber, length, blocks, found);
     closeAllFiles();
     if (fault) {
@@ -136,7 +156,7 @@ bool readBlocks(std::initializer_list<BlockRead> blocks, bool chosen) {
     for (const BlockRead& b : blocks) {
         const std::vector<std::uint8_t>& bytes = found[i++];
         std::copy(bytes.begin(), bytes.end(), b.into.begin());
-        rememberImageBlock(b.block, b.position, bytes);
+        remember(b.block, b.position, bytes);
     }
     return true;
 }
@@ -175,18 +195,28 @@ bool writeBack(int fileNumber, std::initializer_list<BlockWrite> blocks, const s
     return back && (!wroteAny || !syncFile(fileNumber));
 }
 
-// The same after the image was closed: opened again and locked for it.
-bool writeBackAfterClosing(std::initializer_list<BlockWrite> blocks, const std::vector<std::size_t>& reached) {
-    const int fileNumber = availableFileNumber();
-    const bool back = !openBinaryFileQuietly(state.romFileName, fileNumber, FileAccess::WriteExisting) &&
-                      !lockFile(fileNumber, FileLock::Write) && writeBack(fileNumber, blocks, reached);
-    return !closeFile(fileNumber) && back;
-}
+// How a save that began writing ended.
+enum class SaveOutcome {
+    Saved,               // every block is on the disk
+    PutBack,             // a write, the sync or the closing failed; the image is as it was
+    MayBePartlyWritten,  // that failed, and so did putting the image back
+};
+struct Written {
+    SaveOutcome outcome;
+    std::optional<FileFailure> failure;  // none when saved
+};
 
 // Writes every block into the image checked and locked under `fileNumber`, puts it on the
-// disk and closes the image. Nothing when all of it is there; otherwise the fault, after what
-// was written has been written back where that could be done.
-std::optional<Fault> writeCheckedImage(int fileNumber, std::initializer_list<BlockWrite> blocks) {
+// disk and closes the image; where that fails, writes back what it had written.
+Written writeCheckedImage(int fileNumber, std::initializer_list<BlockWrite> blocks) {
+    // A second number of this opening keeps the opening, and its lock, past the closing of the
+    // first: a closing that fails may be the first news of a lost write, and what the save
+    // wrote is then written back before another editor can read the image or write it.
+    const int keeper = availableFileNumber();
+    if (const auto failure = duplicateFile(fileNumber, keeper)) {
+        closeFile(fileNumber);
+        return {SaveOutcome::PutBack, failure};  // nothing written yet
+    }
     std::vector<std::size_t> reached(blocks.size(), 0);
     std::optional<FileFailure> failure;
     std::size_t i = 0;
@@ -195,59 +225,68 @@ std::optional<Fault> writeCheckedImage(int fileNumber, std::initializer_list<Blo
         if (failure) break;
     }
     if (!failure) failure = syncFile(fileNumber);
-    bool back = !failure || writeBack(fileNumber, blocks, reached);
     const std::optional<FileFailure> closing = closeFile(fileNumber);
-    if (closing && !failure) {
-        // Written and synced, but the closing says a write may have been lost: the image
-        // holds the save only in part, or wholly; put it back as it was.
-        failure = closing;
-        back = writeBackAfterClosing(blocks, reached);
-    } else if (closing) {
-        back = false;
-    }
-    if (!failure) return std::nullopt;
-    return systemFault(*failure, "write", back ? "Nothing was saved." : "The image may be partly written.");
+    if (!failure) failure = closing;
+    const bool back = !failure || writeBack(keeper, blocks, reached);
+    const std::optional<FileFailure> lastClosing = closeFile(keeper);
+    if (!failure && !lastClosing) return {SaveOutcome::Saved, std::nullopt};
+    // The last closing is the only news of how the write-back (or the save) ended on the disk.
+    if (!failure) return {SaveOutcome::MayBePartlyWritten, lastClosing};
+    return {back && !lastClosing ? SaveOutcome::PutBack : SaveOutcome::MayBePartlyWritten, failure};
 }
 
 }  // namespace
 
-std::string imageNameOnDisk() { return resolveFileName(state.romFileName); }
+std::string imageNameOnDisk() {
+    if (state.romNameGiven == state.romFileName && fileKindOf(state.romFileName) == FileKind::Missing) return state.romNameOnDisk;
+    return resolveFileName(state.romFileName);
+}
 
 bool openChosenImage(int fileNumber) {
-    const auto failure = openBinaryFileQuietly(state.romFileName, fileNumber, FileAccess::ReadOnly);
-    if (!failure) return true;
-    report(openFault(*failure, "read"));
+    const std::optional<Fault> fault = openImage(fileNumber, Task::Read);
+    if (!fault) return true;
+    closeAllFiles();
+    report(*fault);
     return false;
 }
 
-bool readImageBlocks(std::initializer_list<BlockRead> blocks) { return readBlocks(blocks, false); }
+bool readChosenImageBlocks(int fileNumber, std::initializer_list<BlockRead> blocks) {
+    return readOpenedImage(fileNumber, blocks, true);
+}
 
-bool readChosenImageBlocks(std::initializer_list<BlockRead> blocks) { return readBlocks(blocks, true); }
+bool readImageBlocks(std::initializer_list<BlockRead> blocks) {
+    const int fileNumber = availableFileNumber();
+    if (const std::optional<Fault> fault = openImage(fileNumber, Task::Read)) {
+        closeAllFiles();
+        report(*fault);
+        return false;
+    }
+    return readOpenedImage(fileNumber, blocks, false);
+}
 
 bool writeImageBlocks(std::initializer_list<BlockWrite> blocks) {
     const int fileNumber = availableFileNumber();
     long length = 0;
-    std::optional<Fault> fault = openKnownImage(fileNumber, Task::Save, length);
+    std::optional<Fault> fault = openImage(fileNumber, Task::Save);
+    if (!fault) fault = lockKnownImage(fileNumber, Task::Save, length);
     if (!fault) fault = checkBlocks(fileNumber, length, blocks);
     if (fault) {
         closeAllFiles();
-    } else {
-        fault = writeCheckedImage(fileNumber, blocks);
-    }
-    if (fault) {
         report(*fault);
         return false;
     }
-    for (const BlockWrite& b : blocks) rememberImageBlock(b.block, b.position, b.from);
+    const Written written = writeCheckedImage(fileNumber, blocks);
+    if (written.outcome != SaveOutcome::Saved) {
+        report(systemFault(*written.failure, "write",
+                           written.outcome == SaveOutcome::PutBack ? "Nothing was saved." : "The image may be partly written."));
+        return false;
+    }
+    for (const BlockWrite& b : blocks) remember(b.block, b.position, b.from);
     return true;
 }
 
 std::span<const std::uint8_t> keptImageBlock(ImageBlock block) { return kept(block).bytes; }
 
 bool imageBlockKnown(ImageBlock block) { return !kept(block).bytes.empty(); }
-
-void rememberImageBlock(ImageBlock block, long position, std::span<const std::uint8_t> bytes) {
-    kept(block) = BlockOnDisk{position, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
-}
 
 }  // namespace mapedit

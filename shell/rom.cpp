@@ -39,16 +39,18 @@ void printBlankLines(int count) {
     for (int i = 0; i < count; ++i) printText("", kEndLine);
 }
 
-// Reads the chosen image: the signature (with its question), then the map block. The file is
-// only read, so an image its user may not write opens as well. The question is asked with no
-// lock held; the block's read checks under its lock that the signature is still the one
-// decided on. False after one report: the name is asked for again, and nothing of the file has
-// been taken.
+// Reads the chosen image in one opening: the signature (with its question), then the map
+// block. The file is only read, so an image its user may not write opens as well. The
+// question is asked with no lock held; the block's read then takes the read lock on the same
+// opening and checks under it that the signature is still the one decided on. False after one
+// report: the name is asked for again, and nothing of the file has been taken.
 bool readChosenImage() {
     if (!openChosenImage(state.romFileNumber)) return false;
-    const bool decided = checkRomSignature();
-    closeAllFiles();
-    return decided && readChosenImageBlocks({{ImageBlock::Map, mapBlockPosition(), state.mapBlock.bytes()}});
+    if (!checkRomSignature()) {
+        closeAllFiles();
+        return false;
+    }
+    return readChosenImageBlocks(state.romFileNumber, {{ImageBlock::Map, mapBlockPosition(), state.mapBlock.bytes()}});
 }
 
 // Asks for an existing image until one is read, then makes a verified copy of it under

@@ -48,6 +48,9 @@ struct EditorState {
     std::string warpTune;
     int scratchRow = 0;
     std::string romFileName;
+    // romFileName as found on disk at the image's last opening, with the name it was found
+    // for: the reports after the file is deleted name the file that was there.
+    std::string romNameGiven, romNameOnDisk;
     Array1D<std::int16_t> tileImages{0, 1470};
     Array1D<int> mapExtent{0, 2};
     Array2D<int> specialMarks{0, 119, 0, 119};

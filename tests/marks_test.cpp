@@ -18,6 +18,7 @@
 #include "specials/marks.h"
 #include "specials/tables.h"
 #include "tests/support/editor_reset.h"
+#include "tests/support/test_image_start.h"
 
 namespace mapedit {
 namespace {
@@ -112,9 +113,9 @@ void place(const Object& o) {
 // the bytes matter only to a save.
 void takeTablesAsRead() {
     const std::vector<std::uint8_t> zeros(153);
-    rememberImageBlock(ImageBlock::Chests, kChestBlockPosition[DragonWarrior], std::span(zeros).first(124));
-    rememberImageBlock(ImageBlock::DownEnds, kDownEndBlockPosition[DragonWarrior], zeros);
-    rememberImageBlock(ImageBlock::UpEnds, kUpEndBlockPosition[DragonWarrior], zeros);
+    testsupport::rememberImageBlock(ImageBlock::Chests, kChestBlockPosition[DragonWarrior], std::span(zeros).first(124));
+    testsupport::rememberImageBlock(ImageBlock::DownEnds, kDownEndBlockPosition[DragonWarrior], zeros);
+    testsupport::rememberImageBlock(ImageBlock::UpEnds, kUpEndBlockPosition[DragonWarrior], zeros);
 }
 
 class Marks : public ::testing::Test {

@@ -15,6 +15,10 @@
 
 namespace mapedit::testsupport {
 
+void rememberImageBlock(ImageBlock block, long position, std::span<const std::uint8_t> bytes) {
+    state.imageAsRead[static_cast<std::size_t>(block)] = BlockOnDisk{position, std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+}
+
 HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool withRowLengths) {
     namespace ti = testimage;
     HeadlessBackend& headless = resetEditor();

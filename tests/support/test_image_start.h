@@ -1,8 +1,11 @@
 #pragma once
 // The editor as start-up leaves it on one of our test images, short of the key loop.
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "shell/state.h"
 #include "tests/support/working_folder.h"
 #include "tools/test_image.h"
 
@@ -18,6 +21,9 @@ inline constexpr const char* kTestImageName = "TEST.NES";
 // the tile pictures and the palette; the map block and the tables count as read from the
 // image. Returns the fresh headless backend.
 HeadlessBackend& startOnTestImage(const WorkingFolder& folder, int version, bool withRowLengths = true);
+
+// Takes `bytes` as what the image holds at the block, as a read of it does.
+void rememberImageBlock(ImageBlock block, long position, std::span<const std::uint8_t> bytes);
 
 // The offsets where an image read back differs from the one expected, with both bytes (the
 // first 24 of them, then how many more), for a readable failure of a whole-file compare; empty
