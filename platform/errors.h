@@ -1,6 +1,6 @@
 #pragma once
-// The standard report of a failed operation: the error's number and classic message on the
-// screen in force, then a choice between going on and quitting. On going on the failed
+// The standard report of a failed operation: the error's number and its standard message on
+// the screen in force, then a choice between going on and quitting. On going on the failed
 // operation has no effect (a read gives zeros, a write writes nothing) and the caller carries
 // on with its next step; on quitting the program ends with status 1, the error named on stderr.
 #include <string_view>
@@ -25,7 +25,7 @@ enum class RuntimeError : int {
     PathNotFound = 76,
 };
 
-// The classic message of an error number ("File not found" for 53); "Unprintable error" for
+// The standard message of an error number ("File not found" for 53); "Unprintable error" for
 // a number it does not know.
 std::string_view runtimeErrorMessage(RuntimeError error);
 

@@ -33,7 +33,7 @@ struct OpenFile {
 
 std::array<OpenFile, kLastFileNumber + 1> openFiles;  // index 0 unused: numbers start at 1
 
-// The classic error closest to what the system said.
+// The error number (and so standard message) closest to what the system said.
 RuntimeError errorFromErrno(int code) {
     switch (code) {
         case ENOENT:

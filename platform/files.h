@@ -24,9 +24,9 @@ enum class FileAccess {
     WriteExisting,  // reads and writes, never creates
 };
 
-// Why a file call failed: the classic error, the system's error number and its own words.
-// The error number is 0 where the system did not fail but the name holds no regular file (a
-// FIFO or a device).
+// Why a file call failed: the error to report (a number with its standard message), the
+// system's error number and the system's own words. The system's number is 0 where the
+// system did not fail but the name holds no regular file (a FIFO or a device).
 struct FileFailure {
     RuntimeError error;
     int systemError;

@@ -206,7 +206,7 @@ struct EntryCase {
     bool overflow = false;
 };
 
-TEST_F(KeysTest, ReadTypedNumberAcceptsWhatAClassicNumberIs) {
+TEST_F(KeysTest, ReadTypedNumberTakesDecimalHexAndOctalWithinSixteenBits) {
     constexpr std::nullopt_t kRefused = std::nullopt;
     const std::vector<EntryCase> cases = {
         // Signs, points and exponents.

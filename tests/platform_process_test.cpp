@@ -205,7 +205,8 @@ TEST_F(ProcessTest, ErrorReportOnTheTextScreenUsesItsLastRow) {
     EXPECT_EQ(trimEnd(screenRowText(25)), "");
 }
 
-TEST_F(ProcessTest, ErrorMessagesAreTheClassicOnes) {
+// Each error number gives its standard message; one it does not know, "Unprintable error".
+TEST_F(ProcessTest, EachErrorNumberGivesItsStandardMessage) {
     const std::vector<std::pair<RuntimeError, const char*>> table = {
         {RuntimeError::IllegalFunctionCall, "Illegal function call"},
         {RuntimeError::SubscriptOutOfRange, "Subscript out of range"},

@@ -21,8 +21,8 @@ namespace {
 
 using Glyph = std::array<std::uint8_t, 16>;
 
-// Code page 437 as the PC's character generator draws it: 1-31 and 127 are the graphic
-// symbols, not control characters, since the editor's help texts print the arrows 24-27.
+// Code page 437 with 1-31 and 127 as its graphic symbols, not control characters, since the
+// editor's help texts print the arrows 24-27.
 constexpr std::array<char32_t, 256> kCp437 = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
