@@ -4,7 +4,6 @@
 // leaves the image and what the editor holds as they were; two editors on one image take
 // turns. Whole-file compares on synthetic images of both releases.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -113,6 +111,7 @@ std::string questionOf(int error) {
     const char* message = error == 53   ? "File not found"
                           : error == 54 ? "Bad file mode"
                           : error == 61 ? "Disk full"
+                          : error == 70 ? "Permission denied"
                                         : "Input past end of file";
     return "Error " + std::to_string(error) + ": " + message + ". Continue? (Y/N)";
 }
@@ -1008,64 +1007,49 @@ TEST(ImageChanges, AFifoOrADeviceUnderTheImagesNameIsNotARegularFile) {
 
 // --- Two editors on one image ---------------------------------------------------------------------
 
-// Whether /proc/locks shows a lock of the file with that inode waiting (a "->" line); nothing
-// where the system keeps no such list.
-std::optional<bool> lockWaitsOn(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    if (!locks) return std::nullopt;
-    const std::string file = ":" + std::to_string(inode) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
-    return false;
-}
-
 // How the other editor of OtherEditorHoldingTheImage ended.
-enum class OtherEditor { SawThisOneWait, NeverSawItWait, CouldNotLook, CouldNotLock, CouldNotWrite };
+enum class OtherEditor { LetGoWhenThisOneMetItsLock, HeldItToTheEnd, CouldNotLock, CouldNotWrite };
 
 // Another editor on the same image, in a child process: it takes an open-file-description lock
-// of `type` over the whole image and holds it until this editor waits for the image; then,
-// still holding it, it does `meanwhile` (another editor's write in progress) and lets go.
+// of `type` over the whole image and holds it. With `letGoWhenMet`, when this editor meets the
+// lock (its second try of a lock, made only after the first has failed), the other one, still
+// holding it, does `meanwhile` (another editor's write in progress), lets go and says so
+// before that try reaches the system; without, it keeps the lock until end(), when this
+// editor's step is over.
 class OtherEditorHoldingTheImage {
 public:
-    OtherEditorHoldingTheImage(const std::string& path, short type, const std::function<void(int descriptor)>& meanwhile) {
-        int ready[2], done[2];
-        if (pipe(ready) != 0 || pipe(done) != 0) {
+    OtherEditorHoldingTheImage(const std::string& path, short type, bool letGoWhenMet, const std::function<void(int descriptor)>& meanwhile) {
+        int toOther[2], fromOther[2];
+        if (pipe(toOther) != 0 || pipe(fromOther) != 0) {
             ADD_FAILURE() << "no pipes";
             return;
         }
         std::fflush(nullptr);
         child_ = fork();
         if (child_ == 0) {
-            close(ready[0]);
-            close(done[1]);
+            close(toOther[1]);
+            close(fromOther[0]);
             const int descriptor = open(path.c_str(), O_RDWR);
             struct flock lock {};
             lock.l_type = type;
             lock.l_whence = SEEK_SET;
-            struct stat info {};
-            if (descriptor < 0 || fcntl(descriptor, F_OFD_SETLK, &lock) != 0 || fstat(descriptor, &info) != 0 ||
-                write(ready[1], "L", 1) != 1)
+            if (descriptor < 0 || fcntl(descriptor, F_OFD_SETLK, &lock) != 0 || write(fromOther[1], "L", 1) != 1)
                 _exit(static_cast<int>(OtherEditor::CouldNotLock));
-            // Until this editor waits, or says that its step is over without waiting (its end
-            // of the pipe closed).
-            for (;;) {
-                const std::optional<bool> waits = lockWaitsOn(info.st_ino);
-                if (!waits) _exit(static_cast<int>(OtherEditor::CouldNotLook));
-                if (*waits) {
-                    meanwhile(descriptor);
-                    close(descriptor);
-                    _exit(static_cast<int>(OtherEditor::SawThisOneWait));
-                }
-                pollfd over{done[0], POLLIN, 0};
-                if (poll(&over, 1, 1) > 0) _exit(static_cast<int>(OtherEditor::NeverSawItWait));
-            }
+            // A byte: this editor has met the lock. The end of the pipe: its step is over.
+            char told = 0;
+            const bool met = read(toOther[0], &told, 1) == 1;
+            if (met) meanwhile(descriptor);
+            close(descriptor);
+            if (met && write(fromOther[1], "G", 1) != 1) _exit(static_cast<int>(OtherEditor::CouldNotWrite));
+            _exit(static_cast<int>(met ? OtherEditor::LetGoWhenThisOneMetItsLock : OtherEditor::HeldItToTheEnd));
         }
-        close(ready[1]);
-        close(done[0]);
-        done_ = done[1];
+        close(toOther[0]);
+        close(fromOther[1]);
+        toOther_ = toOther[1];
+        fromOther_ = fromOther[0];
         char held = 0;
-        held_ = read(ready[0], &held, 1) == 1;
-        close(ready[0]);
+        held_ = read(fromOther_, &held, 1) == 1;
+        if (held_ && letGoWhenMet) onSystemCall(SystemCall::Lock, 2, [this] { letGo(); });
     }
     ~OtherEditorHoldingTheImage() { end(); }
     OtherEditorHoldingTheImage(const OtherEditorHoldingTheImage&) = delete;
@@ -1074,19 +1058,28 @@ public:
     bool holds() const { return held_; }
     // Once this editor's step is over: how the other editor ended.
     std::optional<OtherEditor> end() {
-        if (child_ <= 0) return std::nullopt;
-        close(done_);
+        if (child_ <= 0) return ended_;
+        clearSystemCallFailures();  // a try of the lock not made must not call letGo later
+        close(toOther_);
         int status = -1;
         waitpid(child_, &status, 0);
+        close(fromOther_);
         child_ = -1;
-        if (!WIFEXITED(status)) return std::nullopt;
-        return static_cast<OtherEditor>(WEXITSTATUS(status));
+        if (WIFEXITED(status)) ended_ = static_cast<OtherEditor>(WEXITSTATUS(status));
+        return ended_;
     }
 
 private:
+    // Tells the other editor that this one has met its lock, and waits until it has let go.
+    void letGo() {
+        char gone = 0;
+        if (write(toOther_, "M", 1) != 1 || read(fromOther_, &gone, 1) != 1) ADD_FAILURE() << "the other editor did not let go";
+    }
+
     pid_t child_ = -1;
-    int done_ = -1;
+    int toOther_ = -1, fromOther_ = -1;
     bool held_ = false;
+    std::optional<OtherEditor> ended_;
 };
 
 // The other editor's save, written while it holds the image: the first byte of the map block.
@@ -1095,57 +1088,87 @@ void otherEditorsSave(int descriptor) {
     const std::uint8_t byte = static_cast<std::uint8_t>(ti::mapBlock()[0] ^ 0x0F);
     if (pwrite(descriptor, &byte, 1, at) != 1) _exit(static_cast<int>(OtherEditor::CouldNotWrite));
 }
+void readsOnly(int) {}
 
+// A lock kept past the wait (another program stopped while it held the image) is given up: a
+// save is refused and the edit kept for a save once the other lets go; L's read takes nothing
+// and the name is asked again.
 TEST(ImageChanges, TwoEditorsOnOneImageTakeTurns) {
     struct Case {
         const char* what;
         short otherLock;
-        std::function<void(int)> meanwhile;
+        bool otherSaves;  // the other editor writes its save while it holds the image
+        bool keptPastTheWait;
         bool save;  // this editor's step: a save of the map block, else L's read
         int error;  // the step's report, 0: none
+        std::string detail;
     };
     const Case cases[] = {
-        {"a save while the other editor saves the same block", F_WRLCK, otherEditorsSave, true, 54},
-        {"a save while the other editor reads", F_RDLCK, [](int) {}, true, 0},
-        {"a read while the other editor saves", F_WRLCK, otherEditorsSave, false, 0},
+        {"a save while the other editor saves the same block", F_WRLCK, true, false, true, 54, changedOnDisk(0)},
+        {"a save while the other editor reads", F_RDLCK, false, false, true, 0, ""},
+        {"a read while the other editor saves", F_WRLCK, true, false, false, 0, ""},
+        {"a save while the other editor keeps a read lock past the wait", F_RDLCK, false, true, true, 70,
+         "The image TEST.NES is locked by another program: nothing was saved."},
+        {"a read while the other editor keeps a write lock past the wait", F_WRLCK, false, true, false, 70,
+         "The image TEST.NES is locked by another program: nothing was read."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WorkingFolder folder;
         HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
         readImageAsLDoes();
+        const std::size_t mapBlock = ti::layout(ti::kDragonWarrior).mapBlock;
         Bytes expected = ti::buildImage(ti::kDragonWarrior);
-        if (c.otherLock == F_WRLCK) expected[ti::layout(ti::kDragonWarrior).mapBlock] ^= 0x0F;
+        if (c.otherSaves) expected[mapBlock] ^= 0x0F;
         if (c.save) {
             state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
-            if (c.error == 0) expected[ti::layout(ti::kDragonWarrior).mapBlock + 100] ^= 0xFF;
+            if (c.error == 0) expected[mapBlock + 100] ^= 0xFF;
         } else {
             holdOtherBytes();
         }
+        const Held before = held();
+
+        OtherEditorHoldingTheImage other(folder / kTestImageName, c.otherLock, !c.keptPastTheWait,
+                                         c.otherSaves ? otherEditorsSave : readsOnly);
+        ASSERT_TRUE(other.holds()) << "the other editor could not lock the image";
         Report report;
         if (c.error != 0) headless.check(captureReport(report)).key("Y");
-
-        OtherEditorHoldingTheImage other(folder / kTestImageName, c.otherLock, c.meanwhile);
-        ASSERT_TRUE(other.holds()) << "the other editor could not lock the image";
+        if (c.keptPastTheWait && !c.save) {
+            // Given again once the other editor has let go, the name is read.
+            headless.check([&] {
+                EXPECT_NE(screenDump().find("File Name:________.NES"), std::string::npos) << "the name was not asked again";
+                expectHeld(before);
+                EXPECT_EQ(other.end(), OtherEditor::HeldItToTheEnd);
+            });
+            headless.type("TEST").key(kEnter);
+        }
         if (c.save) {
             saveMapBlock();
         } else {
             readImageAsLDoes();
         }
-        const std::optional<OtherEditor> ended = other.end();
-        if (ended == OtherEditor::CouldNotLook) GTEST_SKIP() << "no /proc/locks to see this editor wait in";
-        EXPECT_EQ(ended, OtherEditor::SawThisOneWait) << "this editor did not wait for the other one";
+        EXPECT_EQ(other.end(), c.keptPastTheWait ? OtherEditor::HeldItToTheEnd : OtherEditor::LetGoWhenThisOneMetItsLock)
+            << (c.keptPastTheWait ? "the other editor was told to let go" : "this editor did not meet the other one's lock");
 
         EXPECT_TRUE(headless.scriptDone());
         if (c.error != 0) {
             EXPECT_EQ(reportedErrors(), std::vector<int>{c.error});
-            EXPECT_EQ(report.detail, changedOnDisk(0));
+            EXPECT_EQ(report.detail, c.detail);
+            EXPECT_EQ(report.question, questionOf(c.error));
         } else {
             EXPECT_TRUE(reportedErrors().empty());
         }
         expectOnDisk(folder, expected);
+        if (c.keptPastTheWait && c.save) {
+            // The other editor has let go: the edit still held lands.
+            clearRuntimeErrorLog();
+            saveMapBlock();
+            EXPECT_TRUE(reportedErrors().empty());
+            expected[mapBlock + 100] ^= 0xFF;
+            expectOnDisk(folder, expected);
+        }
         if (!c.save) {
-            const auto start = expected.begin() + static_cast<long>(ti::layout(ti::kDragonWarrior).mapBlock);
+            const auto start = expected.begin() + static_cast<long>(mapBlock);
             EXPECT_EQ(differences(Bytes(state.mapBlock.bytes().begin(), state.mapBlock.bytes().end()),
                                   Bytes(start, start + ti::kMapBlockSize)),
                       "")
