@@ -471,6 +471,23 @@ void expectReportOfAFailedSave(const Report& report, const std::string& reason) 
         EXPECT_FALSE(shows(report.shown, wrong)) << report.shown;
 }
 
+// Another program's try, through an opening of its own, at a read lock of the image found on
+// disk under the other case of its name: while a save holds the image, it must fail.
+void expectAnotherProgramLockedOut() {
+    const int descriptor = ::open(kNameOnDisk, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0) << std::strerror(errno);
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    const int result = ::fcntl(descriptor, F_OFD_SETLK, &range);
+    const int error = errno;
+    ::close(descriptor);
+    EXPECT_EQ(result, -1) << "another program could lock the image";
+    if (result == -1) {
+        EXPECT_TRUE(error == EAGAIN || error == EACCES) << std::strerror(error);
+    }
+}
+
 // One way a write of a save fails: armed just before the save, and the system's reason.
 struct WriteFault {
     std::string what;
@@ -484,10 +501,19 @@ struct WriteFault {
 std::vector<WriteFault> writeFaults(const Block& b, int version) {
     const std::vector<Part> parts = b.parts(version);
     std::vector<WriteFault> list;
-    for (int k = 1; k <= static_cast<int>(parts.size()); ++k)
+    for (int k = 1; k <= static_cast<int>(parts.size()); ++k) {
         list.push_back({"write " + std::to_string(k) + " fails", [k] { failSystemCall(SystemCall::Write, k, EIO); }, std::strerror(EIO)});
+        list.push_back({"write " + std::to_string(k) + " writes nothing", [k] { cutSystemCallShort(SystemCall::Write, k, 0); },
+                        std::strerror(EIO)});
+    }
     list.push_back({"the fsync fails", [] { failSystemCall(SystemCall::Sync, 1, EIO); }, std::strerror(EIO)});
-    list.push_back({"the close fails", [] { failSystemCall(SystemCall::Close, 1, EDQUOT); }, std::strerror(EDQUOT)});
+    // What was written is put back before another program can have the image.
+    list.push_back({"the close fails, the lock held past it",
+                    [] {
+                        failSystemCall(SystemCall::Close, 1, EDQUOT);
+                        onSystemCall(SystemCall::Close, 1, [] { expectAnotherProgramLockedOut(); });
+                    },
+                    std::strerror(EDQUOT)});
     std::vector<std::size_t> limits;
     for (const Part& p : parts)
         for (std::size_t at : {p.offset, p.offset + p.size / 2})
@@ -533,8 +559,10 @@ TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheN
                 EXPECT_TRUE(shows(report.shown, said)) << report.shown;
                 expectOnDisk(folder, original, kNameOnDisk);
 
-                // The failure lifted, the edit still held (the music editor's is made again) lands.
+                // The failure lifted, the edit still held (the music editor's is made again) lands,
+                // written under the save's lock.
                 clearRuntimeErrorLog();
+                beforeTheSave(headless, b, [] { onSystemCall(SystemCall::Write, 1, [] { expectAnotherProgramLockedOut(); }); });
                 scriptSave(headless, b);
                 b.save();
                 EXPECT_TRUE(headless.scriptDone());
@@ -548,12 +576,30 @@ TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheN
 }
 
 // Where the bytes a save had already written cannot be written back either (every write from
-// the failed one on fails), the report must not say that nothing was saved.
+// the failed one on fails, the write-back's own fsync or closing fails), the report must not
+// say that nothing was saved.
 TEST(ImageChanges, ASaveThatCannotWriteBackWhatItWroteSaysTheImageMayBePartlyWritten) {
     const Block& tables = blocks()[1];  // the one save of several writes
     for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
-        for (int k = 2; k <= static_cast<int>(tables.parts(version).size()); ++k) {
-            SCOPED_TRACE(std::string(kReleaseNames[version]) + ", every write from write " + std::to_string(k) + " on fails");
+        struct Case {
+            std::string what;
+            std::function<void()> arm;
+        };
+        std::vector<Case> cases;
+        for (int k = 2; k <= static_cast<int>(tables.parts(version).size()); ++k)
+            cases.push_back({"every write from write " + std::to_string(k) + " on fails", [k] {
+                                 for (int n = k; n < k + 20; ++n) failSystemCall(SystemCall::Write, n, EIO);
+                             }});
+        cases.push_back({"the fsync fails, then the write-back's", [] {
+                             failSystemCall(SystemCall::Sync, 1, EIO);
+                             failSystemCall(SystemCall::Sync, 2, EIO);
+                         }});
+        cases.push_back({"the close fails, then the write-back's", [] {
+                             failSystemCall(SystemCall::Close, 1, EIO);
+                             failSystemCall(SystemCall::Close, 2, EIO);
+                         }});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + c.what);
             WorkingFolder folder;
             HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
             renameImageOnDisk(folder);
@@ -562,7 +608,7 @@ TEST(ImageChanges, ASaveThatCannotWriteBackWhatItWroteSaysTheImageMayBePartlyWri
             tables.edit();
             state.warpTable(UpEnd, 50, 2) ^= 0x01;  // an edit in each of the three tables
             state.warpTable(DownEnd, 50, 2) ^= 0x01;
-            for (int n = k; n < k + 20; ++n) failSystemCall(SystemCall::Write, n, EIO);
+            c.arm();
             Report report;
             scriptSave(headless, tables, captureReport(report));
             tables.save();
@@ -1180,7 +1226,7 @@ TEST(ImageChanges, TwoEditorsOnOneImageTakeTurns) {
 // A file system without such locks (a network file system without its lock service, say) is
 // no error: every lock fails, and saves and reads go on without.
 TEST(ImageChanges, WhereTheFileSystemHasNoLocksSavesAndReadsGoOnWithout) {
-    for (int error : {ENOLCK, EINVAL}) {
+    for (int error : {ENOLCK, EINVAL, EOPNOTSUPP, ENOSYS}) {
         SCOPED_TRACE(std::strerror(error));
         WorkingFolder folder;
         HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
