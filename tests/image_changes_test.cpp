@@ -381,6 +381,22 @@ const std::vector<Change>& changes() {
          },
          61, [](int) { return std::string("Could not write the image TEST.NES: File too large. Nothing was saved."); }, true,
          [](const WorkingFolder&, int) { restoreFileSizeLimit(); }},
+        // A read of the save's check meets the end of the file, as when a program that takes no
+        // lock cuts it between the length and the read: its zeros are no bytes of the image.
+        // Nothing changed on disk; the next save's reads are whole.
+        {"the check's signature read cut short meanwhile",
+         [](const WorkingFolder&, const Block&, int v) -> std::optional<Bytes> {
+             cutSystemCallShort(SystemCall::Read, 1, 0);
+             return ti::buildImage(v);
+         },
+         54, [](int v) { return std::string("The image TEST.NES is no longer a ") + kReleaseNames[v] + " image: nothing was saved."; },
+         true, [](const WorkingFolder&, int) {}},
+        {"the compare read of the last part cut short meanwhile",
+         [](const WorkingFolder&, const Block& b, int v) -> std::optional<Bytes> {
+             cutSystemCallShort(SystemCall::Read, 1 + static_cast<int>(b.parts(v).size()), 0);
+             return ti::buildImage(v);
+         },
+         54, changedOnDisk, true, [](const WorkingFolder&, int) {}},
     };
     return list;
 }
@@ -695,14 +711,17 @@ void expectTablesTaken(const FailedRead&, int) {
 }
 
 // One read of the editor: the files it opens and the reads it makes at the least (the
-// image's signature and each block; the row-length file before the overworld), the script
-// that follows its report, and what must hold after a report, or after a read that worked.
+// image's signature and each block; the chosen image's signature before them, and the
+// row-length file before the overworld), which of them reads the signature under the lock
+// (the blocks' reads follow it), the script that follows its report, and what must hold after
+// a report, or after a read that worked.
 struct Read {
     const char* name;
     std::function<std::size_t(int version)> end;  // one past the last byte it reads
     bool onlyCutShort;
     std::vector<const char*> files;
     int reads;
+    int checkRead;
     std::function<void(FailedRead&)> afterReport;
     std::function<void()> read;
     std::function<void()> expectAfter;
@@ -720,7 +739,7 @@ const std::vector<Read>& reads() {
         // A missing or empty name is asked about (the name checks' own tests), and an image of
         // either release is taken as it is: only a cut one fails here.
         {"start-up's and L's read of the map block",
-         [](int v) { return ti::layout(v).mapBlock + ti::kMapBlockSize; }, true, {kTestImageName}, 2,
+         [](int v) { return ti::layout(v).mapBlock + ti::kMapBlockSize; }, true, {kTestImageName}, 3, 2,
          [](FailedRead& run) {
              run.headless.check([&run] {
                  if (screenDump().find("might not be Dragon Warrior/Quest.  Continue?") != std::string::npos) {
@@ -741,8 +760,8 @@ const std::vector<Read>& reads() {
              const ti::Layout& at = ti::layout(v);
              return std::max({at.chests + 4 * ti::kChestCount, at.downEnds + 3 * ti::kWarpCount, at.upEnds + 3 * ti::kWarpCount});
          },
-         false, {kTestImageName}, 4, nothingAfter, [] { loadSpecialTables(); }, [] {}, expectTablesTaken},
-        {"the music editor's read", [](int v) { return ti::layout(v).music + kMusicMap + 1; }, false, {kTestImageName}, 2,
+         false, {kTestImageName}, 4, 1, nothingAfter, [] { loadSpecialTables(); }, [] {}, expectTablesTaken},
+        {"the music editor's read", [](int v) { return ti::layout(v).music + kMusicMap + 1; }, false, {kTestImageName}, 2, 1,
          [](FailedRead& run) {
              run.headless.check([&run] {
                  run.opened = true;
@@ -754,7 +773,7 @@ const std::vector<Read>& reads() {
          [](const FailedRead& run, int) {
              EXPECT_EQ(run.songShown, "Song " + std::to_string(ti::musicBytes()[kMusicMap]) + "/255");
          }},
-        {"showing map 1", overworldEnd, false, {"offset.dw", kTestImageName}, 3, keyForARefusal,
+        {"showing map 1", overworldEnd, false, {"offset.dw", kTestImageName}, 3, 2, keyForARefusal,
          [] {
              state.currentMap = 1;
              clearScreen();
@@ -768,7 +787,7 @@ const std::vector<Read>& reads() {
              EXPECT_EQ(state.currentMap, 1);
              expectOverworldTaken(v);
          }},
-        {"the run editor's read (O)", overworldEnd, false, {"offset.dw", kTestImageName}, 3,
+        {"the run editor's read (O)", overworldEnd, false, {"offset.dw", kTestImageName}, 3, 2,
          [](FailedRead& run) {
              keyForARefusal(run);
              run.headless.check([&run] { run.opened = true; }).key(kEsc).key("N");
@@ -789,6 +808,7 @@ struct Failure {
     std::function<std::optional<Bytes>(const WorkingFolder&, const Read&, int version)> make;
     int error;
     std::function<std::string(int version)> detail;
+    bool meanwhile = false;  // made by a read cut short after the length was taken: L meets it too
 };
 
 const std::vector<Failure>& failures() {
@@ -829,6 +849,21 @@ const std::vector<Failure>& failures() {
              return file;
          },
          0, nullptr},
+        // A read that meets the end of the file, as when a program that takes no lock cuts it
+        // between the length and the read: its zeros are no bytes of the image.
+        {"the check's signature read cut short meanwhile",
+         [](const WorkingFolder&, const Read& r, int v) -> std::optional<Bytes> {
+             cutSystemCallShort(SystemCall::Read, r.checkRead, 0);
+             return ti::buildImage(v);
+         },
+         54, [](int v) { return std::string("The image TEST.NES is no longer a ") + kReleaseNames[v] + " image: nothing was read."; },
+         true},
+        {"the last block's read cut short meanwhile",
+         [](const WorkingFolder&, const Read& r, int v) -> std::optional<Bytes> {
+             cutSystemCallShort(SystemCall::Read, r.reads, 0);
+             return ti::buildImage(v);
+         },
+         62, [](int) { return std::string("The image TEST.NES is cut short: nothing was read."); }, true},
     };
     return list;
 }
@@ -837,7 +872,7 @@ TEST(ImageChanges, AReadOfAnImageGoneCutShortOrReplacedTakesNothingAndOpensNoEdi
     for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
         for (const Read& r : reads()) {
             for (const Failure& f : failures()) {
-                if (r.onlyCutShort && f.error != 62 && f.error != 0) continue;
+                if (r.onlyCutShort && !f.meanwhile && f.error != 62 && f.error != 0) continue;
                 SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + r.name + ", " + f.what);
                 WorkingFolder folder;
                 HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
