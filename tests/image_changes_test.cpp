@@ -523,11 +523,17 @@ std::vector<WriteFault> writeFaults(const Block& b, int version) {
                         std::strerror(EIO)});
     }
     list.push_back({"the fsync fails", [] { failSystemCall(SystemCall::Sync, 1, EIO); }, std::strerror(EIO)});
-    // What was written is put back before another program can have the image.
-    list.push_back({"the close fails, the lock held past it",
+    // What was written is put back before another program can have the image: it meets the
+    // save's lock right after the failed closing, and at the write-back's next lock try and
+    // write, however the write-back reaches the image.
+    list.push_back({"the close fails, the lock held through the write-back",
                     [] {
                         failSystemCall(SystemCall::Close, 1, EDQUOT);
-                        onSystemCall(SystemCall::Close, 1, [] { expectAnotherProgramLockedOut(); });
+                        onSystemCall(SystemCall::Close, 1, [] {
+                            expectAnotherProgramLockedOut();
+                            onSystemCall(SystemCall::Lock, 1, [] { expectAnotherProgramLockedOut(); });
+                            onSystemCall(SystemCall::Write, 1, [] { expectAnotherProgramLockedOut(); });
+                        });
                     },
                     std::strerror(EDQUOT)});
     std::vector<std::size_t> limits;
