@@ -4,7 +4,6 @@
 // leaves the image and what the editor holds as they were; two editors on one image take
 // turns. Whole-file compares on synthetic images of both releases.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -113,6 +111,7 @@ std::string questionOf(int error) {
     const char* message = error == 53   ? "File not found"
                           : error == 54 ? "Bad file mode"
                           : error == 61 ? "Disk full"
+                          : error == 70 ? "Permission denied"
                                         : "Input past end of file";
     return "Error " + std::to_string(error) + ": " + message + ". Continue? (Y/N)";
 }
@@ -382,6 +381,22 @@ const std::vector<Change>& changes() {
          },
          61, [](int) { return std::string("Could not write the image TEST.NES: File too large. Nothing was saved."); }, true,
          [](const WorkingFolder&, int) { restoreFileSizeLimit(); }},
+        // A read of the save's check meets the end of the file, as when a program that takes no
+        // lock cuts it between the length and the read: its zeros are no bytes of the image.
+        // Nothing changed on disk; the next save's reads are whole.
+        {"the check's signature read cut short meanwhile",
+         [](const WorkingFolder&, const Block&, int v) -> std::optional<Bytes> {
+             cutSystemCallShort(SystemCall::Read, 1, 0);
+             return ti::buildImage(v);
+         },
+         54, [](int v) { return std::string("The image TEST.NES is no longer a ") + kReleaseNames[v] + " image: nothing was saved."; },
+         true, [](const WorkingFolder&, int) {}},
+        {"the compare read of the last part cut short meanwhile",
+         [](const WorkingFolder&, const Block& b, int v) -> std::optional<Bytes> {
+             cutSystemCallShort(SystemCall::Read, 1 + static_cast<int>(b.parts(v).size()), 0);
+             return ti::buildImage(v);
+         },
+         54, changedOnDisk, true, [](const WorkingFolder&, int) {}},
     };
     return list;
 }
@@ -472,6 +487,23 @@ void expectReportOfAFailedSave(const Report& report, const std::string& reason) 
         EXPECT_FALSE(shows(report.shown, wrong)) << report.shown;
 }
 
+// Another program's try, through an opening of its own, at a read lock of the image found on
+// disk under the other case of its name: while a save holds the image, it must fail.
+void expectAnotherProgramLockedOut() {
+    const int descriptor = ::open(kNameOnDisk, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0) << std::strerror(errno);
+    struct flock range {};
+    range.l_type = F_RDLCK;
+    range.l_whence = SEEK_SET;
+    const int result = ::fcntl(descriptor, F_OFD_SETLK, &range);
+    const int error = errno;
+    ::close(descriptor);
+    EXPECT_EQ(result, -1) << "another program could lock the image";
+    if (result == -1) {
+        EXPECT_TRUE(error == EAGAIN || error == EACCES) << std::strerror(error);
+    }
+}
+
 // One way a write of a save fails: armed just before the save, and the system's reason.
 struct WriteFault {
     std::string what;
@@ -485,10 +517,25 @@ struct WriteFault {
 std::vector<WriteFault> writeFaults(const Block& b, int version) {
     const std::vector<Part> parts = b.parts(version);
     std::vector<WriteFault> list;
-    for (int k = 1; k <= static_cast<int>(parts.size()); ++k)
+    for (int k = 1; k <= static_cast<int>(parts.size()); ++k) {
         list.push_back({"write " + std::to_string(k) + " fails", [k] { failSystemCall(SystemCall::Write, k, EIO); }, std::strerror(EIO)});
+        list.push_back({"write " + std::to_string(k) + " writes nothing", [k] { cutSystemCallShort(SystemCall::Write, k, 0); },
+                        std::strerror(EIO)});
+    }
     list.push_back({"the fsync fails", [] { failSystemCall(SystemCall::Sync, 1, EIO); }, std::strerror(EIO)});
-    list.push_back({"the close fails", [] { failSystemCall(SystemCall::Close, 1, EDQUOT); }, std::strerror(EDQUOT)});
+    // What was written is put back before another program can have the image: it meets the
+    // save's lock right after the failed closing, and at the write-back's next lock try and
+    // write, however the write-back reaches the image.
+    list.push_back({"the close fails, the lock held through the write-back",
+                    [] {
+                        failSystemCall(SystemCall::Close, 1, EDQUOT);
+                        onSystemCall(SystemCall::Close, 1, [] {
+                            expectAnotherProgramLockedOut();
+                            onSystemCall(SystemCall::Lock, 1, [] { expectAnotherProgramLockedOut(); });
+                            onSystemCall(SystemCall::Write, 1, [] { expectAnotherProgramLockedOut(); });
+                        });
+                    },
+                    std::strerror(EDQUOT)});
     std::vector<std::size_t> limits;
     for (const Part& p : parts)
         for (std::size_t at : {p.offset, p.offset + p.size / 2})
@@ -534,8 +581,10 @@ TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheN
                 EXPECT_TRUE(shows(report.shown, said)) << report.shown;
                 expectOnDisk(folder, original, kNameOnDisk);
 
-                // The failure lifted, the edit still held (the music editor's is made again) lands.
+                // The failure lifted, the edit still held (the music editor's is made again) lands,
+                // written under the save's lock.
                 clearRuntimeErrorLog();
+                beforeTheSave(headless, b, [] { onSystemCall(SystemCall::Write, 1, [] { expectAnotherProgramLockedOut(); }); });
                 scriptSave(headless, b);
                 b.save();
                 EXPECT_TRUE(headless.scriptDone());
@@ -549,12 +598,30 @@ TEST(ImageChanges, ASaveWhoseWriteFailsLeavesTheImageAsItWasWithOneReportAndTheN
 }
 
 // Where the bytes a save had already written cannot be written back either (every write from
-// the failed one on fails), the report must not say that nothing was saved.
+// the failed one on fails, the write-back's own fsync or closing fails), the report must not
+// say that nothing was saved.
 TEST(ImageChanges, ASaveThatCannotWriteBackWhatItWroteSaysTheImageMayBePartlyWritten) {
     const Block& tables = blocks()[1];  // the one save of several writes
     for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
-        for (int k = 2; k <= static_cast<int>(tables.parts(version).size()); ++k) {
-            SCOPED_TRACE(std::string(kReleaseNames[version]) + ", every write from write " + std::to_string(k) + " on fails");
+        struct Case {
+            std::string what;
+            std::function<void()> arm;
+        };
+        std::vector<Case> cases;
+        for (int k = 2; k <= static_cast<int>(tables.parts(version).size()); ++k)
+            cases.push_back({"every write from write " + std::to_string(k) + " on fails", [k] {
+                                 for (int n = k; n < k + 20; ++n) failSystemCall(SystemCall::Write, n, EIO);
+                             }});
+        cases.push_back({"the fsync fails, then the write-back's", [] {
+                             failSystemCall(SystemCall::Sync, 1, EIO);
+                             failSystemCall(SystemCall::Sync, 2, EIO);
+                         }});
+        cases.push_back({"the close fails, then the write-back's", [] {
+                             failSystemCall(SystemCall::Close, 1, EIO);
+                             failSystemCall(SystemCall::Close, 2, EIO);
+                         }});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + c.what);
             WorkingFolder folder;
             HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
             renameImageOnDisk(folder);
@@ -563,7 +630,7 @@ TEST(ImageChanges, ASaveThatCannotWriteBackWhatItWroteSaysTheImageMayBePartlyWri
             tables.edit();
             state.warpTable(UpEnd, 50, 2) ^= 0x01;  // an edit in each of the three tables
             state.warpTable(DownEnd, 50, 2) ^= 0x01;
-            for (int n = k; n < k + 20; ++n) failSystemCall(SystemCall::Write, n, EIO);
+            c.arm();
             Report report;
             scriptSave(headless, tables, captureReport(report));
             tables.save();
@@ -650,14 +717,17 @@ void expectTablesTaken(const FailedRead&, int) {
 }
 
 // One read of the editor: the files it opens and the reads it makes at the least (the
-// image's signature and each block; the row-length file before the overworld), the script
-// that follows its report, and what must hold after a report, or after a read that worked.
+// image's signature and each block; the chosen image's signature before them, and the
+// row-length file before the overworld), which of them reads the signature under the lock
+// (the blocks' reads follow it), the script that follows its report, and what must hold after
+// a report, or after a read that worked.
 struct Read {
     const char* name;
     std::function<std::size_t(int version)> end;  // one past the last byte it reads
     bool onlyCutShort;
     std::vector<const char*> files;
     int reads;
+    int checkRead;
     std::function<void(FailedRead&)> afterReport;
     std::function<void()> read;
     std::function<void()> expectAfter;
@@ -675,7 +745,7 @@ const std::vector<Read>& reads() {
         // A missing or empty name is asked about (the name checks' own tests), and an image of
         // either release is taken as it is: only a cut one fails here.
         {"start-up's and L's read of the map block",
-         [](int v) { return ti::layout(v).mapBlock + ti::kMapBlockSize; }, true, {kTestImageName}, 2,
+         [](int v) { return ti::layout(v).mapBlock + ti::kMapBlockSize; }, true, {kTestImageName}, 3, 2,
          [](FailedRead& run) {
              run.headless.check([&run] {
                  if (screenDump().find("might not be Dragon Warrior/Quest.  Continue?") != std::string::npos) {
@@ -696,8 +766,8 @@ const std::vector<Read>& reads() {
              const ti::Layout& at = ti::layout(v);
              return std::max({at.chests + 4 * ti::kChestCount, at.downEnds + 3 * ti::kWarpCount, at.upEnds + 3 * ti::kWarpCount});
          },
-         false, {kTestImageName}, 4, nothingAfter, [] { loadSpecialTables(); }, [] {}, expectTablesTaken},
-        {"the music editor's read", [](int v) { return ti::layout(v).music + kMusicMap + 1; }, false, {kTestImageName}, 2,
+         false, {kTestImageName}, 4, 1, nothingAfter, [] { loadSpecialTables(); }, [] {}, expectTablesTaken},
+        {"the music editor's read", [](int v) { return ti::layout(v).music + kMusicMap + 1; }, false, {kTestImageName}, 2, 1,
          [](FailedRead& run) {
              run.headless.check([&run] {
                  run.opened = true;
@@ -709,7 +779,7 @@ const std::vector<Read>& reads() {
          [](const FailedRead& run, int) {
              EXPECT_EQ(run.songShown, "Song " + std::to_string(ti::musicBytes()[kMusicMap]) + "/255");
          }},
-        {"showing map 1", overworldEnd, false, {"offset.dw", kTestImageName}, 3, keyForARefusal,
+        {"showing map 1", overworldEnd, false, {"offset.dw", kTestImageName}, 3, 2, keyForARefusal,
          [] {
              state.currentMap = 1;
              clearScreen();
@@ -723,7 +793,7 @@ const std::vector<Read>& reads() {
              EXPECT_EQ(state.currentMap, 1);
              expectOverworldTaken(v);
          }},
-        {"the run editor's read (O)", overworldEnd, false, {"offset.dw", kTestImageName}, 3,
+        {"the run editor's read (O)", overworldEnd, false, {"offset.dw", kTestImageName}, 3, 2,
          [](FailedRead& run) {
              keyForARefusal(run);
              run.headless.check([&run] { run.opened = true; }).key(kEsc).key("N");
@@ -744,6 +814,7 @@ struct Failure {
     std::function<std::optional<Bytes>(const WorkingFolder&, const Read&, int version)> make;
     int error;
     std::function<std::string(int version)> detail;
+    bool meanwhile = false;  // made by a read cut short after the length was taken: L meets it too
 };
 
 const std::vector<Failure>& failures() {
@@ -784,6 +855,21 @@ const std::vector<Failure>& failures() {
              return file;
          },
          0, nullptr},
+        // A read that meets the end of the file, as when a program that takes no lock cuts it
+        // between the length and the read: its zeros are no bytes of the image.
+        {"the check's signature read cut short meanwhile",
+         [](const WorkingFolder&, const Read& r, int v) -> std::optional<Bytes> {
+             cutSystemCallShort(SystemCall::Read, r.checkRead, 0);
+             return ti::buildImage(v);
+         },
+         54, [](int v) { return std::string("The image TEST.NES is no longer a ") + kReleaseNames[v] + " image: nothing was read."; },
+         true},
+        {"the last block's read cut short meanwhile",
+         [](const WorkingFolder&, const Read& r, int v) -> std::optional<Bytes> {
+             cutSystemCallShort(SystemCall::Read, r.reads, 0);
+             return ti::buildImage(v);
+         },
+         62, [](int) { return std::string("The image TEST.NES is cut short: nothing was read."); }, true},
     };
     return list;
 }
@@ -792,7 +878,7 @@ TEST(ImageChanges, AReadOfAnImageGoneCutShortOrReplacedTakesNothingAndOpensNoEdi
     for (int version : {ti::kDragonWarrior, ti::kDragonQuest}) {
         for (const Read& r : reads()) {
             for (const Failure& f : failures()) {
-                if (r.onlyCutShort && f.error != 62 && f.error != 0) continue;
+                if (r.onlyCutShort && !f.meanwhile && f.error != 62 && f.error != 0) continue;
                 SCOPED_TRACE(std::string(kReleaseNames[version]) + ", " + r.name + ", " + f.what);
                 WorkingFolder folder;
                 HeadlessBackend& headless = testsupport::startOnTestImage(folder, version);
@@ -1008,64 +1094,49 @@ TEST(ImageChanges, AFifoOrADeviceUnderTheImagesNameIsNotARegularFile) {
 
 // --- Two editors on one image ---------------------------------------------------------------------
 
-// Whether /proc/locks shows a lock of the file with that inode waiting (a "->" line); nothing
-// where the system keeps no such list.
-std::optional<bool> lockWaitsOn(ino_t inode) {
-    std::ifstream locks("/proc/locks");
-    if (!locks) return std::nullopt;
-    const std::string file = ":" + std::to_string(inode) + " ";
-    for (std::string line; std::getline(locks, line);)
-        if (line.find("->") != std::string::npos && line.find(file) != std::string::npos) return true;
-    return false;
-}
-
 // How the other editor of OtherEditorHoldingTheImage ended.
-enum class OtherEditor { SawThisOneWait, NeverSawItWait, CouldNotLook, CouldNotLock, CouldNotWrite };
+enum class OtherEditor { LetGoWhenThisOneMetItsLock, HeldItToTheEnd, CouldNotLock, CouldNotWrite };
 
 // Another editor on the same image, in a child process: it takes an open-file-description lock
-// of `type` over the whole image and holds it until this editor waits for the image; then,
-// still holding it, it does `meanwhile` (another editor's write in progress) and lets go.
+// of `type` over the whole image and holds it. With `letGoWhenMet`, when this editor meets the
+// lock (its second try of a lock, made only after the first has failed), the other one, still
+// holding it, does `meanwhile` (another editor's write in progress), lets go and says so
+// before that try reaches the system; without, it keeps the lock until end(), when this
+// editor's step is over.
 class OtherEditorHoldingTheImage {
 public:
-    OtherEditorHoldingTheImage(const std::string& path, short type, const std::function<void(int descriptor)>& meanwhile) {
-        int ready[2], done[2];
-        if (pipe(ready) != 0 || pipe(done) != 0) {
+    OtherEditorHoldingTheImage(const std::string& path, short type, bool letGoWhenMet, const std::function<void(int descriptor)>& meanwhile) {
+        int toOther[2], fromOther[2];
+        if (pipe(toOther) != 0 || pipe(fromOther) != 0) {
             ADD_FAILURE() << "no pipes";
             return;
         }
         std::fflush(nullptr);
         child_ = fork();
         if (child_ == 0) {
-            close(ready[0]);
-            close(done[1]);
+            close(toOther[1]);
+            close(fromOther[0]);
             const int descriptor = open(path.c_str(), O_RDWR);
             struct flock lock {};
             lock.l_type = type;
             lock.l_whence = SEEK_SET;
-            struct stat info {};
-            if (descriptor < 0 || fcntl(descriptor, F_OFD_SETLK, &lock) != 0 || fstat(descriptor, &info) != 0 ||
-                write(ready[1], "L", 1) != 1)
+            if (descriptor < 0 || fcntl(descriptor, F_OFD_SETLK, &lock) != 0 || write(fromOther[1], "L", 1) != 1)
                 _exit(static_cast<int>(OtherEditor::CouldNotLock));
-            // Until this editor waits, or says that its step is over without waiting (its end
-            // of the pipe closed).
-            for (;;) {
-                const std::optional<bool> waits = lockWaitsOn(info.st_ino);
-                if (!waits) _exit(static_cast<int>(OtherEditor::CouldNotLook));
-                if (*waits) {
-                    meanwhile(descriptor);
-                    close(descriptor);
-                    _exit(static_cast<int>(OtherEditor::SawThisOneWait));
-                }
-                pollfd over{done[0], POLLIN, 0};
-                if (poll(&over, 1, 1) > 0) _exit(static_cast<int>(OtherEditor::NeverSawItWait));
-            }
+            // A byte: this editor has met the lock. The end of the pipe: its step is over.
+            char told = 0;
+            const bool met = read(toOther[0], &told, 1) == 1;
+            if (met) meanwhile(descriptor);
+            close(descriptor);
+            if (met && write(fromOther[1], "G", 1) != 1) _exit(static_cast<int>(OtherEditor::CouldNotWrite));
+            _exit(static_cast<int>(met ? OtherEditor::LetGoWhenThisOneMetItsLock : OtherEditor::HeldItToTheEnd));
         }
-        close(ready[1]);
-        close(done[0]);
-        done_ = done[1];
+        close(toOther[0]);
+        close(fromOther[1]);
+        toOther_ = toOther[1];
+        fromOther_ = fromOther[0];
         char held = 0;
-        held_ = read(ready[0], &held, 1) == 1;
-        close(ready[0]);
+        held_ = read(fromOther_, &held, 1) == 1;
+        if (held_ && letGoWhenMet) onSystemCall(SystemCall::Lock, 2, [this] { letGo(); });
     }
     ~OtherEditorHoldingTheImage() { end(); }
     OtherEditorHoldingTheImage(const OtherEditorHoldingTheImage&) = delete;
@@ -1074,19 +1145,28 @@ public:
     bool holds() const { return held_; }
     // Once this editor's step is over: how the other editor ended.
     std::optional<OtherEditor> end() {
-        if (child_ <= 0) return std::nullopt;
-        close(done_);
+        if (child_ <= 0) return ended_;
+        clearSystemCallFailures();  // a try of the lock not made must not call letGo later
+        close(toOther_);
         int status = -1;
         waitpid(child_, &status, 0);
+        close(fromOther_);
         child_ = -1;
-        if (!WIFEXITED(status)) return std::nullopt;
-        return static_cast<OtherEditor>(WEXITSTATUS(status));
+        if (WIFEXITED(status)) ended_ = static_cast<OtherEditor>(WEXITSTATUS(status));
+        return ended_;
     }
 
 private:
+    // Tells the other editor that this one has met its lock, and waits until it has let go.
+    void letGo() {
+        char gone = 0;
+        if (write(toOther_, "M", 1) != 1 || read(fromOther_, &gone, 1) != 1) ADD_FAILURE() << "the other editor did not let go";
+    }
+
     pid_t child_ = -1;
-    int done_ = -1;
+    int toOther_ = -1, fromOther_ = -1;
     bool held_ = false;
+    std::optional<OtherEditor> ended_;
 };
 
 // The other editor's save, written while it holds the image: the first byte of the map block.
@@ -1095,57 +1175,87 @@ void otherEditorsSave(int descriptor) {
     const std::uint8_t byte = static_cast<std::uint8_t>(ti::mapBlock()[0] ^ 0x0F);
     if (pwrite(descriptor, &byte, 1, at) != 1) _exit(static_cast<int>(OtherEditor::CouldNotWrite));
 }
+void readsOnly(int) {}
 
+// A lock kept past the wait (another program stopped while it held the image) is given up: a
+// save is refused and the edit kept for a save once the other lets go; L's read takes nothing
+// and the name is asked again.
 TEST(ImageChanges, TwoEditorsOnOneImageTakeTurns) {
     struct Case {
         const char* what;
         short otherLock;
-        std::function<void(int)> meanwhile;
+        bool otherSaves;  // the other editor writes its save while it holds the image
+        bool keptPastTheWait;
         bool save;  // this editor's step: a save of the map block, else L's read
         int error;  // the step's report, 0: none
+        std::string detail;
     };
     const Case cases[] = {
-        {"a save while the other editor saves the same block", F_WRLCK, otherEditorsSave, true, 54},
-        {"a save while the other editor reads", F_RDLCK, [](int) {}, true, 0},
-        {"a read while the other editor saves", F_WRLCK, otherEditorsSave, false, 0},
+        {"a save while the other editor saves the same block", F_WRLCK, true, false, true, 54, changedOnDisk(0)},
+        {"a save while the other editor reads", F_RDLCK, false, false, true, 0, ""},
+        {"a read while the other editor saves", F_WRLCK, true, false, false, 0, ""},
+        {"a save while the other editor keeps a read lock past the wait", F_RDLCK, false, true, true, 70,
+         "The image TEST.NES is locked by another program: nothing was saved."},
+        {"a read while the other editor keeps a write lock past the wait", F_WRLCK, false, true, false, 70,
+         "The image TEST.NES is locked by another program: nothing was read."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WorkingFolder folder;
         HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
         readImageAsLDoes();
+        const std::size_t mapBlock = ti::layout(ti::kDragonWarrior).mapBlock;
         Bytes expected = ti::buildImage(ti::kDragonWarrior);
-        if (c.otherLock == F_WRLCK) expected[ti::layout(ti::kDragonWarrior).mapBlock] ^= 0x0F;
+        if (c.otherSaves) expected[mapBlock] ^= 0x0F;
         if (c.save) {
             state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
-            if (c.error == 0) expected[ti::layout(ti::kDragonWarrior).mapBlock + 100] ^= 0xFF;
+            if (c.error == 0) expected[mapBlock + 100] ^= 0xFF;
         } else {
             holdOtherBytes();
         }
+        const Held before = held();
+
+        OtherEditorHoldingTheImage other(folder / kTestImageName, c.otherLock, !c.keptPastTheWait,
+                                         c.otherSaves ? otherEditorsSave : readsOnly);
+        ASSERT_TRUE(other.holds()) << "the other editor could not lock the image";
         Report report;
         if (c.error != 0) headless.check(captureReport(report)).key("Y");
-
-        OtherEditorHoldingTheImage other(folder / kTestImageName, c.otherLock, c.meanwhile);
-        ASSERT_TRUE(other.holds()) << "the other editor could not lock the image";
+        if (c.keptPastTheWait && !c.save) {
+            // Given again once the other editor has let go, the name is read.
+            headless.check([&] {
+                EXPECT_NE(screenDump().find("File Name:________.NES"), std::string::npos) << "the name was not asked again";
+                expectHeld(before);
+                EXPECT_EQ(other.end(), OtherEditor::HeldItToTheEnd);
+            });
+            headless.type("TEST").key(kEnter);
+        }
         if (c.save) {
             saveMapBlock();
         } else {
             readImageAsLDoes();
         }
-        const std::optional<OtherEditor> ended = other.end();
-        if (ended == OtherEditor::CouldNotLook) GTEST_SKIP() << "no /proc/locks to see this editor wait in";
-        EXPECT_EQ(ended, OtherEditor::SawThisOneWait) << "this editor did not wait for the other one";
+        EXPECT_EQ(other.end(), c.keptPastTheWait ? OtherEditor::HeldItToTheEnd : OtherEditor::LetGoWhenThisOneMetItsLock)
+            << (c.keptPastTheWait ? "the other editor was told to let go" : "this editor did not meet the other one's lock");
 
         EXPECT_TRUE(headless.scriptDone());
         if (c.error != 0) {
             EXPECT_EQ(reportedErrors(), std::vector<int>{c.error});
-            EXPECT_EQ(report.detail, changedOnDisk(0));
+            EXPECT_EQ(report.detail, c.detail);
+            EXPECT_EQ(report.question, questionOf(c.error));
         } else {
             EXPECT_TRUE(reportedErrors().empty());
         }
         expectOnDisk(folder, expected);
+        if (c.keptPastTheWait && c.save) {
+            // The other editor has let go: the edit still held lands.
+            clearRuntimeErrorLog();
+            saveMapBlock();
+            EXPECT_TRUE(reportedErrors().empty());
+            expected[mapBlock + 100] ^= 0xFF;
+            expectOnDisk(folder, expected);
+        }
         if (!c.save) {
-            const auto start = expected.begin() + static_cast<long>(ti::layout(ti::kDragonWarrior).mapBlock);
+            const auto start = expected.begin() + static_cast<long>(mapBlock);
             EXPECT_EQ(differences(Bytes(state.mapBlock.bytes().begin(), state.mapBlock.bytes().end()),
                                   Bytes(start, start + ti::kMapBlockSize)),
                       "")
@@ -1157,7 +1267,7 @@ TEST(ImageChanges, TwoEditorsOnOneImageTakeTurns) {
 // A file system without such locks (a network file system without its lock service, say) is
 // no error: every lock fails, and saves and reads go on without.
 TEST(ImageChanges, WhereTheFileSystemHasNoLocksSavesAndReadsGoOnWithout) {
-    for (int error : {ENOLCK, EINVAL}) {
+    for (int error : {ENOLCK, EINVAL, EOPNOTSUPP, ENOSYS}) {
         SCOPED_TRACE(std::strerror(error));
         WorkingFolder folder;
         HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -306,24 +307,31 @@ TEST_F(FilesTest, AFailedReadOrWriteIsOneReportNamingTheFileWithTheSystemsReason
     const std::string path = folder / "data.bin";
     struct Case {
         const char* name;
-        SystemCall call;
-        int systemError;
+        std::function<void()> arm;
         std::function<void(int number)> action;
         RuntimeError want;
         std::string detail;
     };
     const std::vector<Case> cases = {
-        {"read", SystemCall::Read, EIO,
+        {"read", [] { failSystemCall(SystemCall::Read, 1, EIO); },
          [](int number) {
              std::vector<std::uint8_t> bytes(4, 0xAA);
              EXPECT_FALSE(readBytesAt(number, 1, bytes));
              EXPECT_EQ(bytes, std::vector<std::uint8_t>(4, 0)) << "a failed read gives zeros";
          },
          RuntimeError::DeviceIoError, "Could not read " + path + ": Input/output error."},
-        {"length", SystemCall::Stat, EIO, [](int number) { EXPECT_EQ(fileLength(number), 0); },
+        {"length", [] { failSystemCall(SystemCall::Stat, 1, EIO); }, [](int number) { EXPECT_EQ(fileLength(number), 0); },
          RuntimeError::DeviceIoError, "Could not read " + path + ": Input/output error."},
-        {"write", SystemCall::Write, ENOSPC, [](int number) { writeStringAt(number, 2, "XY"); },
+        {"write", [] { failSystemCall(SystemCall::Write, 1, ENOSPC); }, [](int number) { writeStringAt(number, 2, "XY"); },
          RuntimeError::DiskFull, "Could not write " + path + ": No space left on device."},
+        // A write that moves no byte and gives no reason would be tried again for ever.
+        {"write that writes one byte, then nothing",
+         [] {
+             cutSystemCallShort(SystemCall::Write, 1, 1);
+             cutSystemCallShort(SystemCall::Write, 2, 0);
+         },
+         [](int number) { writeStringAt(number, 2, "XY"); }, RuntimeError::DeviceIoError,
+         "Could not write " + path + ": Input/output error."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +339,7 @@ TEST_F(FilesTest, AFailedReadOrWriteIsOneReportNamingTheFileWithTheSystemsReason
         const int number = open("data.bin");
         std::string detail;
         headless->check([&] { detail = reportDetail(); }).key("Y");
-        failSystemCall(c.call, 1, c.systemError);
+        c.arm();
         c.action(number);
         clearSystemCallFailures();
         closeAllFiles();
@@ -361,6 +369,10 @@ TEST_F(FilesTest, LockSyncAndCloseGiveBackTheSystemsFailure) {
     const std::vector<Case> cases = {
         {"lock on a file system without locks", SystemCall::Lock, ENOLCK,
          [](int number) { return lockFile(number, FileLock::Write); }, false},
+        {"lock where the file system does not support it", SystemCall::Lock, EOPNOTSUPP,
+         [](int number) { return lockFile(number, FileLock::Write); }, false},
+        {"lock where the system has no such call", SystemCall::Lock, ENOSYS,
+         [](int number) { return lockFile(number, FileLock::Read); }, false},
         {"lock that fails", SystemCall::Lock, EIO, [](int number) { return lockFile(number, FileLock::Write); }, true},
         {"sync", SystemCall::Sync, EIO, [](int number) { return syncFile(number); }, true},
         {"close", SystemCall::Close, EIO, [](int number) { return closeFile(number); }, true},
@@ -450,6 +462,41 @@ TEST_F(FilesTest, TwoOpensOfOneFileTakeTurnsAtTheWriteLock) {
     EXPECT_FALSE(failure);
     EXPECT_TRUE(grantedAfterRelease) << "the second open was not made to wait";
     EXPECT_EQ(lockMet(folder / "data.bin", F_RDLCK), F_WRLCK) << "the second open holds no lock";
+}
+
+// Another opening that keeps its write lock for the whole wait, as a program stopped while it
+// holds the file: the lock is given up, for a read as for a write, and the holder keeps its own.
+TEST_F(FilesTest, ALockAnotherOpeningKeepsPastTheWaitIsGivenUp) {
+    folder.write("data.bin", "data");
+    const int holder = open("data.bin");
+    const int other = open("data.bin");
+    ASSERT_FALSE(lockFile(holder, FileLock::Write));
+    for (FileLock lock : {FileLock::Read, FileLock::Write}) {
+        SCOPED_TRACE(lock == FileLock::Read ? "read lock" : "write lock");
+        const std::optional<FileFailure> failure = lockFile(other, lock);
+        ASSERT_TRUE(failure) << "a lock was had while another opening held the file";
+        EXPECT_EQ(failure->error, RuntimeError::PermissionDenied);
+        EXPECT_EQ(failure->systemError, EWOULDBLOCK);
+    }
+    EXPECT_EQ(lockMet(folder / "data.bin", F_RDLCK), F_WRLCK) << "the holder lost its lock";
+    EXPECT_TRUE(runtimeErrorLog().empty());
+}
+
+// A second number of an opening is that opening: the lock taken under the first lasts until
+// both numbers are closed, and the second reads the file.
+TEST_F(FilesTest, ASecondNumberOfAnOpeningKeepsItsLockUntilBothAreClosed) {
+    folder.write("data.bin", "data");
+    const std::string path = folder / "data.bin";
+    const int first = open("data.bin");
+    ASSERT_FALSE(lockFile(first, FileLock::Write));
+    const int second = availableFileNumber();
+    ASSERT_FALSE(duplicateFile(first, second));
+    EXPECT_FALSE(closeFile(first));
+    EXPECT_EQ(lockMet(path, F_RDLCK), F_WRLCK) << "the lock went with the first number";
+    EXPECT_EQ(readAt(second, 1, 4), "data");
+    EXPECT_FALSE(closeFile(second));
+    EXPECT_EQ(lockMet(path, F_WRLCK), F_UNLCK) << "the lock outlived both closings";
+    EXPECT_TRUE(runtimeErrorLog().empty());
 }
 
 // ---- Memory-image files ------------------------------------------------------------------------
