@@ -1092,6 +1092,35 @@ TEST(ImageChanges, AFifoOrADeviceUnderTheImagesNameIsNotARegularFile) {
     }
 }
 
+// The image deleted under the editor is named in the reports after it as it was found on disk
+// when last opened, not as the editor was given it.
+TEST(ImageChanges, AnImageDeletedIsNamedAsItWasFoundOnDisk) {
+    struct Case {
+        const char* what;
+        std::function<void()> step;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"a save", [] { saveMapBlock(); }, std::string("The image ") + kNameOnDisk + " is gone: nothing was saved."},
+        {"a read", [] { loadSpecialTables(); }, std::string("The image ") + kNameOnDisk + " is gone: nothing was read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkingFolder folder;
+        HeadlessBackend& headless = testsupport::startOnTestImage(folder, ti::kDragonWarrior);
+        renameImageOnDisk(folder);
+        readImageAsLDoes();
+        fs::remove(folder / kNameOnDisk);
+        state.mapBlock.set(100, flipped(state.mapBlock.bytes()[100], 0xFF));
+        Report report;
+        headless.check(captureReport(report)).key("Y");
+        c.step();
+        EXPECT_TRUE(headless.scriptDone());
+        EXPECT_EQ(reportedErrors(), std::vector<int>{53});
+        EXPECT_EQ(report.detail, c.detail);
+    }
+}
+
 // --- Two editors on one image ---------------------------------------------------------------------
 
 // How the other editor of OtherEditorHoldingTheImage ended.
