@@ -1,12 +1,12 @@
 // Holds a write lock over a whole file the way another program on the machine would: a POSIX
-// record lock owned by this process (fcntl F_SETLK), the kind lockf and most scripts take, not
-// an open file description lock as the editor takes. It prints "locked" once it holds the
-// lock, then holds it until its standard input ends or it is killed; the system lets the lock
-// go with the process.
+// record lock owned by this process (fcntl F_SETLKW), the kind lockf and most scripts take,
+// not an open file description lock as the editor takes. It waits for the lock as lockf does,
+// since an editor's save may hold it still for the moment after its bytes are in the file;
+// prints "locked" once it holds it, then holds it until its standard input ends or it is
+// killed; the system lets the lock go with the process.
 //   hold_lock <file>
-// Status 0 when it let the lock go because its input ended; 1 when it could not take the lock
-// (another holds it: no wait), the file could not be opened for reading and writing, or
-// its input could not be read.
+// Status 0 when it let the lock go because its input ended; 1 when the file could not be
+// opened for reading and writing, the lock could not be taken, or its input could not be read.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;  // from the start, length 0: to the end, however long the file grows
-    if (::fcntl(descriptor, F_SETLK, &range) != 0) {
+    while (::fcntl(descriptor, F_SETLKW, &range) != 0) {
+        if (errno == EINTR) continue;
         std::fprintf(stderr, "hold_lock: cannot lock %s: %s\n", argv[1], std::strerror(errno));
         return 1;
     }

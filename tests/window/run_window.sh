@@ -394,11 +394,11 @@ reads_like() {
   }
 }
 
-# Another program takes a write lock over the whole image, as a process (hold_lock), and holds
-# it until let_lock_go. Its input is a pipe whose writing end this script alone holds, on
-# descriptor 8, so that it lets go when the run ends however the run ends; a program started
-# while it runs must be started with that descriptor closed ("8>&-"), or the holder would wait
-# for that program too.
+# Another program takes a write lock over the whole image, as a process (hold_lock), once no
+# editor holds one, and holds it until let_lock_go. Its input is a pipe whose writing end this
+# script alone holds, on descriptor 8, so that it lets go when the run ends however the run
+# ends; a program started while it runs must be started with that descriptor closed ("8>&-"),
+# or the holder would wait for that program too.
 take_lock() {
   mkfifo "$work/holder-in" || fail "cannot make the lock holder's pipe"
   "$holder" "$image" <"$work/holder-in" >"$work/holder-out" 2>&1 &
@@ -413,13 +413,10 @@ $(cat "$work/holder-out")"
   fail "the lock holder did not hold the lock within 30 s"
 }
 
-# The holder still runs, and a second one cannot take the lock: the image is locked.
+# The holder still runs, and so holds the lock: only its own end lets go of a lock of its kind.
 lock_held() {
   kill -0 "$holder_pid" 2>/dev/null || fail "the lock holder ended before its input did ($1):
 $(cat "$work/holder-out")"
-  "$holder" "$image" </dev/null >"$work/second-holder" 2>&1 8>&- && fail "the image was not locked ($1)"
-  grep -q "cannot lock" "$work/second-holder" || fail "a second lock holder failed otherwise than at the lock ($1):
-$(cat "$work/second-holder")"
 }
 
 # Ends the holder's input: it lets the lock go and ends with status 0.
