@@ -60,11 +60,18 @@
 #                             Page Up from the throne room shows the overworld in its browser;
 #                             Esc goes back to the throne room, and Esc there ends the program,
 #                             the image untouched
-#   run_window.sh editor-two-programs <mapedit> <make-test-image> <window_screen>
+#   run_window.sh editor-two-programs <mapedit> <make-test-image> <window_screen> <hold_lock>
 #                             two editors on one image, B started before A saves a painted
 #                             cell: B's save of another cell is refused with the report that
 #                             the image changed on disk, the file holding A's change alone;
-#                             after L in B, B's cell painted again is saved beside A's
+#                             after L in B, B's cell painted again is saved beside A's. Then
+#                             another program holds a write lock on the image (hold_lock, a
+#                             process's fcntl lock): B's save of a third cell is refused with
+#                             the report that the image is locked, the file as it was; Y goes
+#                             on with the cell painted, and Esc ends B with status 0 while the
+#                             lock is held. A third editor started on the locked image reports
+#                             that it could not read it; once the lock has gone, the name
+#                             typed at its prompt opens the image with A's and B's cells
 #   run_window.sh editor-question-closed <mapedit> <make-test-image> <window_screen> <close_window>
 #                             a name that does not exist, the window closed at the question
 #                             whether to create it: status 0, and no file made
@@ -89,6 +96,7 @@ program=$2
 case $mode in
   editor-keys | editor-close | editor-destroy | editor-kill | editor-server-ends) title=mapedit; maker=$3; closer=${4:-} ;;
   editor-question-closed | editor-dangling-link) title=mapedit; maker=$3; screen=$4; closer=$5 ;;
+  editor-two-programs) title=mapedit; maker=$3; screen=$4; holder=$5 ;;
   editor-*) title=mapedit; maker=$3; screen=$4; checker=${5:-} ;;
   recording) title="mapedit window probe"; checker=$3 ;;
   *) title="mapedit window probe"; closer=${3:-} ;;
@@ -96,9 +104,11 @@ esac
 work=$(mktemp -d)
 pid=
 other_pid=
+holder_pid=
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$other_pid" ] && kill "$other_pid" 2>/dev/null
+  [ -n "$holder_pid" ] && kill "$holder_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -382,6 +392,48 @@ reads_like() {
     cat "$work/text"
     return 1
   }
+}
+
+# Another program takes a write lock over the whole image, as a process (hold_lock), once no
+# editor holds one, and holds it until let_lock_go. Its input is a pipe whose writing end this
+# script alone holds, on descriptor 8, so that it lets go when the run ends however the run
+# ends; a program started while it runs must be started with that descriptor closed ("8>&-"),
+# or the holder would wait for that program too.
+take_lock() {
+  mkfifo "$work/holder-in" || fail "cannot make the lock holder's pipe"
+  "$holder" "$image" <"$work/holder-in" >"$work/holder-out" 2>&1 &
+  holder_pid=$!
+  exec 8>"$work/holder-in"
+  for _ in $(seq 300); do
+    grep -qxF locked "$work/holder-out" && return 0
+    kill -0 "$holder_pid" 2>/dev/null || fail "the lock holder ended before it held the lock:
+$(cat "$work/holder-out")"
+    sleep 0.1
+  done
+  fail "the lock holder did not hold the lock within 30 s"
+}
+
+# The holder still runs, and so holds the lock: only its own end lets go of a lock of its kind.
+lock_held() {
+  kill -0 "$holder_pid" 2>/dev/null || fail "the lock holder ended before its input did ($1):
+$(cat "$work/holder-out")"
+}
+
+# Ends the holder's input: it lets the lock go and ends with status 0.
+let_lock_go() {
+  exec 8>&-
+  for _ in $(seq 300); do
+    if ! kill -0 "$holder_pid" 2>/dev/null; then
+      wait "$holder_pid"
+      local held=$?
+      holder_pid=
+      [ "$held" -eq 0 ] || fail "the lock holder ended with status $held:
+$(cat "$work/holder-out")"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the lock holder did not end within 30 s of its input's end"
 }
 
 # The file names in the program's folder, to compare before and after a run that must make none.
@@ -705,8 +757,42 @@ $(cmp -l "$image" "$work/expected-a.nes" 2>&1 | head -n 20)"
       sleep 0.1
     done
     report_image_difference "after B's save following L"
+    # Another program locks the image and keeps it locked. B's save of cell 5,1 gives up on
+    # the lock after its tries and shows the one report, the file as it was: it never waits
+    # for as long as that program holds the lock. Y goes on, the cell still painted in B (a
+    # second report would take the Right); Esc ends B with the lock still held.
+    take_lock
+    xdotool key --window "$window" Right space s 2>>"$work/xdotool"
+    wait_for_report "$work/expected.nes" "B's save wrote into the image that another program held locked" \
+      reads graphics 1 "row 29: The image TEST.NES is locked by another program: nothing was saved." \
+      "row 30: Error 70: Permission denied. Continue? (Y/N)"
+    xdotool key --window "$window" y Right 2>>"$work/xdotool"
+    wait_for_screen "B going on after the report, cell 5,1 painted" reads graphics 62 "row 21: Page=5  X,Y=6,1" ";" \
+      shows_picture 1 5 1
+    report_image_difference "after the report on the locked image"
     end_with_escape
-    report_image_difference "after Esc"
+    report_image_difference "after Esc with the image locked"
+    lock_held "after B ended"
+    # An editor started on the locked image reports that it could not read it; after Y it asks
+    # for a name, which opens the image once the lock has gone: A's and B's cells, not 5,1.
+    other_window=
+    start test 8>&-
+    find_window
+    place_window
+    # The text screen at start-up has 25 rows.
+    wait_for_screen "the report that the image is locked" reads text 1 \
+      "row 24: The image TEST.NES is locked by another program: nothing was read." \
+      "row 25: Error 70: Permission denied. Continue? (Y/N)"
+    xdotool key --window "$window" y 2>>"$work/xdotool"
+    wait_for_screen "the file-name prompt after the report" reads_like text "File Name:________\.NES"
+    lock_held "at the file-name prompt"
+    let_lock_go
+    xdotool type --window "$window" test 2>>"$work/xdotool"
+    xdotool key --window "$window" Return 2>>"$work/xdotool"
+    wait_for_screen "the throne room with A's and B's cells" reads graphics 62 "row 1: Throne Room" ";" \
+      shows_throne_room 0 0 32 16 47 31 64 16 79 31 ";" shows_picture 1 2 1 ";" shows_picture 1 4 1
+    end_with_escape
+    report_image_difference "after Esc in the editor started on the locked image"
     ;;
   editor-question-closed)
     make_program_folder
