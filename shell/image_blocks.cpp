@@ -24,7 +24,7 @@ std::string_view outcomeClause(Task task) { return task == Task::Read ? "nothing
 std::string_view outcomeSentence(Task task) { return task == Task::Read ? "Nothing was read." : "Nothing was saved."; }
 
 // A failure of a read or a save, to be reported once the image is closed again: a report
-// waits for the user, and an editor on the same image must not wait for the lock meanwhile.
+// waits for the user, and an editor on the same image must not find it locked meanwhile.
 struct Fault {
     RuntimeError error;
     std::string detail;
