@@ -57,21 +57,21 @@ RuntimeError errorFromErrno(int code) {
 int systemOpen(const char* path, int flags, mode_t mode) {
     return files_detail::failsOnPurpose(SystemCall::Open) ? -1 : ::open(path, flags, mode);
 }
-ssize_t systemPread(int descriptor, void* into, std::size_t size, off_t offset) {
-    const files_detail::PlannedCall planned = files_detail::plannedFor(SystemCall::Read);
+// A read or write of `size` bytes as a test may have planned it: failed, or cut short.
+template <typename Move>
+ssize_t moveBytes(SystemCall call, std::size_t size, Move move) {
+    const files_detail::PlannedCall planned = files_detail::plannedFor(call);
     if (planned.systemError != 0) {
         errno = planned.systemError;
         return -1;
     }
-    return ::pread(descriptor, into, std::min(size, planned.mostBytes), offset);
+    return move(std::min(size, planned.mostBytes));
+}
+ssize_t systemPread(int descriptor, void* into, std::size_t size, off_t offset) {
+    return moveBytes(SystemCall::Read, size, [&](std::size_t most) { return ::pread(descriptor, into, most, offset); });
 }
 ssize_t systemPwrite(int descriptor, const void* from, std::size_t size, off_t offset) {
-    const files_detail::PlannedCall planned = files_detail::plannedFor(SystemCall::Write);
-    if (planned.systemError != 0) {
-        errno = planned.systemError;
-        return -1;
-    }
-    return ::pwrite(descriptor, from, std::min(size, planned.mostBytes), offset);
+    return moveBytes(SystemCall::Write, size, [&](std::size_t most) { return ::pwrite(descriptor, from, most, offset); });
 }
 int systemFstat(int descriptor, struct stat* info) {
     return files_detail::failsOnPurpose(SystemCall::Stat) ? -1 : ::fstat(descriptor, info);

@@ -242,7 +242,7 @@ std::string imageNameOnDisk() {
     return resolveFileName(state.romFileName);
 }
 
-bool openChosenImage(int fileNumber) {
+bool openImageToRead(int fileNumber) {
     const std::optional<Fault> fault = openImage(fileNumber, Task::Read);
     if (!fault) return true;
     closeAllFiles();
@@ -256,12 +256,7 @@ bool readChosenImageBlocks(int fileNumber, std::initializer_list<BlockRead> bloc
 
 bool readImageBlocks(std::initializer_list<BlockRead> blocks) {
     const int fileNumber = availableFileNumber();
-    if (const std::optional<Fault> fault = openImage(fileNumber, Task::Read)) {
-        closeAllFiles();
-        report(*fault);
-        return false;
-    }
-    return readOpenedImage(fileNumber, blocks, false);
+    return openImageToRead(fileNumber) && readOpenedImage(fileNumber, blocks, false);
 }
 
 bool writeImageBlocks(std::initializer_list<BlockWrite> blocks) {

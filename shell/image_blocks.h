@@ -26,15 +26,15 @@ struct BlockWrite {
     std::span<const std::uint8_t> from;
 };
 
-// Opens the image just chosen, only for reading, under `fileNumber`, for its signature to be
-// checked with no lock held (its question may wait for the user). False after one report
-// (nothing is left open).
-bool openChosenImage(int fileNumber);
+// Opens the image only for reading, under `fileNumber`, taking no lock yet: for an image just
+// chosen, its signature is checked in this opening with no lock held (its question may wait
+// for the user). False after one report (nothing is left open).
+bool openImageToRead(int fileNumber);
 // Then reads the blocks from that same opening, under a read lock taken now, and closes it: all
 // of them, or none after one report when the image has been emptied, is locked by another
 // program, holds another signature than the one just decided on, cannot be read, or ends
-// before a block does. What was kept of the image before
-// is forgotten, and each block read is kept as what the image holds there.
+// before a block does. What was kept of the image before is forgotten, and each block read is
+// kept as what the image holds there.
 bool readChosenImageBlocks(int fileNumber, std::initializer_list<BlockRead> blocks);
 
 // Reads the blocks in an opening of their own under a read lock: all of them, or none after

@@ -45,7 +45,7 @@ void printBlankLines(int count) {
 // opening and checks under it that the signature is still the one decided on. False after one
 // report: the name is asked for again, and nothing of the file has been taken.
 bool readChosenImage() {
-    if (!openChosenImage(state.romFileNumber)) return false;
+    if (!openImageToRead(state.romFileNumber)) return false;
     if (!checkRomSignature()) {
         closeAllFiles();
         return false;
