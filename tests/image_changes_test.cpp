@@ -522,6 +522,10 @@ std::vector<WriteFault> writeFaults(const Block& b, int version) {
         list.push_back({"write " + std::to_string(k) + " writes nothing", [k] { cutSystemCallShort(SystemCall::Write, k, 0); },
                         std::strerror(EIO)});
     }
+    // The second number that keeps the save's lock past its closing cannot be had: the save
+    // must not go on to write without it.
+    list.push_back({"the opening's second number cannot be had", [] { failSystemCall(SystemCall::Duplicate, 1, EMFILE); },
+                    std::strerror(EMFILE)});
     list.push_back({"the fsync fails", [] { failSystemCall(SystemCall::Sync, 1, EIO); }, std::strerror(EIO)});
     // What was written is put back before another program can have the image: it meets the
     // save's lock right after the failed closing, and at the write-back's next lock try and
